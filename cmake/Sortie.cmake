@@ -43,8 +43,13 @@ function(sortie_bench name)
 endfunction()
 
 # Adds a subdirectory only when it has a CMakeLists.txt (modules arrive one by one).
+# SORTIE_ONLY (a list of directory names) limits this to those: handy while other modules are
+# half-written in the same tree.
 function(sortie_subdirs)
   foreach(dir ${ARGN})
+    if(SORTIE_ONLY AND NOT dir IN_LIST SORTIE_ONLY)
+      continue()
+    endif()
     if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
       add_subdirectory(${dir})
     endif()

@@ -1,0 +1,84 @@
+#pragma once
+// Resumable routines on C++20 coroutines. A routine is started on a behaviour, runs at once up
+// to its first suspension and is resumed by the world after the Update pass. It yields with:
+//   co_await WaitSeconds{s};  // game time; resumes in the first later frame at or past the deadline
+//   co_await NextFrame{};     // the next frame
+//   co_await handle;          // until another routine has ended (or was stopped)
+// It stops when its object is deactivated or destroyed, or when stopped by its behaviour.
+
+#include <coroutine>
+#include <cstdint>
+#include <exception>
+
+namespace engine {
+
+class RoutineScheduler;
+struct RoutineSlot;
+
+class Routine {
+public:
+    struct promise_type {
+        RoutineSlot* slot = nullptr;  // set when the scheduler adopts the routine
+
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() noexcept {}
+        void unhandled_exception() noexcept { exception = std::current_exception(); }
+        std::exception_ptr exception;
+    };
+    using Handle = std::coroutine_handle<promise_type>;
+
+    Routine(Routine&& other) noexcept : handle_(other.handle_) { other.handle_ = {}; }
+    Routine& operator=(Routine&& other) noexcept;
+    Routine(const Routine&) = delete;
+    Routine& operator=(const Routine&) = delete;
+    ~Routine();
+
+    Handle release() {
+        Handle h = handle_;
+        handle_ = {};
+        return h;
+    }
+
+private:
+    explicit Routine(Handle h) : handle_(h) {}
+    Handle handle_;
+};
+
+// Names a started routine; stale once it has ended.
+class RoutineHandle {
+public:
+    RoutineHandle() = default;
+    RoutineHandle(std::uint32_t slot, std::uint32_t generation) : slot_(slot), generation_(generation) {}
+    bool valid() const { return generation_ != 0; }
+    bool running() const;
+    std::uint32_t slot() const { return slot_; }
+    std::uint32_t generation() const { return generation_; }
+
+    // co_await handle: waits until that routine has ended.
+    bool await_ready() const noexcept { return !running(); }
+    void await_suspend(Routine::Handle waiter) const;
+    void await_resume() const noexcept {}
+
+private:
+    std::uint32_t slot_ = 0;
+    std::uint32_t generation_ = 0;
+};
+
+struct WaitSeconds {
+    float seconds;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Routine::Handle h) const;
+    void await_resume() const noexcept {}
+};
+
+struct NextFrame {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Routine::Handle h) const;
+    void await_resume() const noexcept {}
+};
+
+}  // namespace engine

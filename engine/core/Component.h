@@ -2,7 +2,9 @@
 // Components live on a GameObject. Behaviours add the enabled flag and the lifecycle hooks
 // that the world calls; see World.h for the order of a frame.
 
+#include <cstdint>
 #include <string>
+#include <type_traits>
 #include <string_view>
 #include <vector>
 
@@ -76,16 +78,38 @@ public:
     // Calls a registered operation of this behaviour by name; false when it has none such.
     bool callOperation(std::string_view operation, const Value& argument = {});
 
+    // Which per-frame hooks the concrete type overrides: the world lists a behaviour only for
+    // the passes it takes part in. Set by addComponent and by the registry; unknown types get all.
+    enum FrameHooks : std::uint8_t { kUpdateHook = 1, kLateUpdateHook = 2, kAllFrameHooks = 3 };
+    void setFrameHooks(std::uint8_t hooks) { frameHooks_ = hooks; }
+    std::uint8_t frameHooks() const { return frameHooks_; }
+
 private:
     friend class World;
     friend class RoutineScheduler;
+    std::uint8_t frameHooks_ = kAllFrameHooks;
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
     bool startQueued_ = false;
     bool onEnableCalled_ = false;  // between OnEnable and OnDisable
     int updateSlot_ = -1;          // index in the world's update list, -1 when not listed
+    int lateSlot_ = -1;            // index in the world's late-update list
     std::vector<std::uint32_t> routineSlots_;  // routines started on this behaviour (may be stale)
 };
+
+// The frame hooks that T overrides, found at compile time: a type that does not override
+// Update inherits Behaviour's, whose member pointer has Behaviour as its class.
+template <class T>
+constexpr std::uint8_t frameHooksOf() {
+    if constexpr (std::is_base_of_v<Behaviour, T>) {
+        std::uint8_t hooks = 0;
+        if (!std::is_same_v<decltype(&T::Update), void (Behaviour::*)()>) hooks |= Behaviour::kUpdateHook;
+        if (!std::is_same_v<decltype(&T::LateUpdate), void (Behaviour::*)()>) hooks |= Behaviour::kLateUpdateHook;
+        return hooks;
+    } else {
+        return 0;
+    }
+}
 
 }  // namespace engine

@@ -38,6 +38,7 @@ public:
     template <class T, class... Args>
     T& addComponent(Args&&... args) {
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        if constexpr (std::is_base_of_v<Behaviour, T>) c->setFrameHooks(frameHooksOf<T>());
         T& ref = *c;
         attachComponent(std::move(c));
         return ref;

@@ -235,7 +235,11 @@ public:
             }
         }
         if constexpr (!std::is_abstract_v<C> && std::is_default_constructible_v<C>)
-            info->create = [] { return std::unique_ptr<Component>(std::make_unique<C>()); };
+            info->create = [] {
+                auto c = std::make_unique<C>();
+                if constexpr (std::is_base_of_v<Behaviour, C>) c->setFrameHooks(frameHooksOf<C>());
+                return std::unique_ptr<Component>(std::move(c));
+            };
         TypeBuilder<C> builder(*info);
         if (describe) describe(builder);
         return insert(std::move(info));

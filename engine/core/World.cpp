@@ -18,6 +18,7 @@ World::~World() {
     scheduler_.clear();
     pendingStarts_.clear();
     updateList_.clear();
+    lateList_.clear();
     objects_.clear();
     services_.clear();
     if (current_ == this) current_ = nullptr;
@@ -248,11 +249,7 @@ void World::eraseObject(GameObject& object) {
     std::vector<Transform*> children = object.transform_->children_;
     for (Transform* c : children) eraseObject(c->gameObject());
     for (auto& c : object.components_)
-        if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->updateSlot_ >= 0) {
-            updateList_[static_cast<std::size_t>(b->updateSlot_)] = nullptr;
-            b->updateSlot_ = -1;
-            updateListHasHoles_ = true;
-        }
+        if (auto* b = dynamic_cast<Behaviour*>(c.get())) unlistBehaviour(*b);
     const std::size_t index = object.storageIndex_;
     std::unique_ptr<GameObject> owned = std::move(objects_[index]);
     if (index + 1 != objects_.size()) {
@@ -287,11 +284,28 @@ void World::awakeBehaviour(Behaviour& b) {
     b.Awake();
 }
 
+void World::unlistBehaviour(Behaviour& b) {
+    if (b.updateSlot_ >= 0) {
+        updateList_[static_cast<std::size_t>(b.updateSlot_)] = nullptr;
+        b.updateSlot_ = -1;
+        updateListHasHoles_ = true;
+    }
+    if (b.lateSlot_ >= 0) {
+        lateList_[static_cast<std::size_t>(b.lateSlot_)] = nullptr;
+        b.lateSlot_ = -1;
+        updateListHasHoles_ = true;
+    }
+}
+
 void World::enableBehaviour(Behaviour& b) {
     b.onEnableCalled_ = true;
-    if (b.updateSlot_ < 0) {
+    if (b.updateSlot_ < 0 && (b.frameHooks_ & Behaviour::kUpdateHook)) {
         b.updateSlot_ = static_cast<int>(updateList_.size());
         updateList_.push_back(&b);
+    }
+    if (b.lateSlot_ < 0 && (b.frameHooks_ & Behaviour::kLateUpdateHook)) {
+        b.lateSlot_ = static_cast<int>(lateList_.size());
+        lateList_.push_back(&b);
     }
     if (!b.started_ && !b.startQueued_) {
         b.startQueued_ = true;
@@ -302,11 +316,7 @@ void World::enableBehaviour(Behaviour& b) {
 
 void World::disableBehaviour(Behaviour& b) {
     b.onEnableCalled_ = false;
-    if (b.updateSlot_ >= 0) {
-        updateList_[static_cast<std::size_t>(b.updateSlot_)] = nullptr;
-        b.updateSlot_ = -1;
-        updateListHasHoles_ = true;
-    }
+    unlistBehaviour(b);
     b.OnDisable();
 }
 
@@ -500,9 +510,11 @@ void World::runStarts() {
 }
 
 void World::runUpdates(bool late) {
-    const std::size_t n = updateList_.size();
+    // Index loop: behaviours enabled during the pass are appended and wait for the next frame.
+    std::vector<Behaviour*>& list = late ? lateList_ : updateList_;
+    const std::size_t n = list.size();
     for (std::size_t i = 0; i < n; ++i) {
-        Behaviour* b = updateList_[i];
+        Behaviour* b = list[i];
         if (!b || !b->started_) continue;
         if (late)
             b->LateUpdate();
@@ -570,6 +582,8 @@ void World::endFrame() {
     if (updateListHasHoles_) {
         std::erase(updateList_, nullptr);
         for (std::size_t i = 0; i < updateList_.size(); ++i) updateList_[i]->updateSlot_ = static_cast<int>(i);
+        std::erase(lateList_, nullptr);
+        for (std::size_t i = 0; i < lateList_.size(); ++i) lateList_[i]->lateSlot_ = static_cast<int>(i);
         updateListHasHoles_ = false;
     }
     runHooks(FrameStage::EndOfFrame);

@@ -141,6 +141,7 @@ private:
     void deactivateTree(GameObject& object);
     void enableBehaviour(Behaviour& b);
     void disableBehaviour(Behaviour& b);
+    void unlistBehaviour(Behaviour& b);
     void awakeBehaviour(Behaviour& b);
     void runStarts();
     void runUpdates(bool late);
@@ -172,7 +173,10 @@ private:
 
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<GameObject*> roots_;      // live roots of the scene and kept roots, in order
-    std::vector<Behaviour*> updateList_;  // holes are null; compacted at the end of a frame
+    // Behaviours in the Update and LateUpdate passes, in the order they were enabled. Holes
+    // are null; both lists are compacted at the end of a frame.
+    std::vector<Behaviour*> updateList_;
+    std::vector<Behaviour*> lateList_;
     bool updateListHasHoles_ = false;
     std::vector<Ref<Behaviour>> pendingStarts_;
     struct PendingDestroy {

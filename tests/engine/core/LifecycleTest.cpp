@@ -150,3 +150,32 @@ TEST_F(Lifecycle, TimeSinceLevelLoadRestartsAtActivationAndScaleZeroHoldsTime) {
 
 }  // namespace
 }  // namespace enginetest
+
+namespace enginetest {
+namespace {
+
+class LateOnly : public Behaviour {
+public:
+    int late = 0;
+    void LateUpdate() override { ++late; }
+};
+
+class DerivedRecorder : public Recorder {};  // inherits Update from a base that overrides it
+
+TEST_F(Lifecycle, EachPassCallsTheHooksATypeOverridesWhereverItWasAdded) {
+    GameObject& go = world.createObject("A");
+    auto& late = go.addComponent<LateOnly>();
+    auto& derived = go.addComponent<DerivedRecorder>();
+    // Attached without its static type: the world cannot know, so it calls both passes.
+    auto& opaque = static_cast<LateOnly&>(go.attachComponent(std::make_unique<LateOnly>()));
+    world.stepFixed(kStep);
+    world.stepFixed(kStep);
+    EXPECT_EQ(late.late, 2);
+    EXPECT_EQ(opaque.late, 2);
+    EXPECT_EQ(derived.updates, 2);
+    EXPECT_EQ(late.frameHooks(), Behaviour::kLateUpdateHook);
+    EXPECT_EQ(derived.frameHooks(), Behaviour::kUpdateHook);
+}
+
+}  // namespace
+}  // namespace enginetest

@@ -1,0 +1,32 @@
+#pragma once
+// The `sortie` command line.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "apps/sortie/Game.h"
+
+namespace sortie {
+
+enum class Command { Play, Validate, Scenario, Help };
+
+struct CliOptions {
+    Command command = Command::Help;
+    GameOptions game;
+    bool headlessForced = false;
+    bool autopilot = false;
+    long long frames = -1;    // -1: not given
+    double seconds = -1.0;    // -1: not given
+    std::string scene;        // play: start here instead of the build list's first scene
+    int missions = 1;         // autopilot: missions to complete
+    std::vector<std::string> files;  // scenario files
+    bool help = false;        // `COMMAND --help`
+};
+
+// Parses argv; on a bad flag returns nullopt and sets `error` to one clear message.
+std::optional<CliOptions> parseCommandLine(int argc, const char* const* argv, std::string& error);
+
+std::string usage(Command command);
+
+}  // namespace sortie

@@ -1,0 +1,124 @@
+#include "apps/sortie/Game.h"
+
+#include <cstdlib>
+
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/data/SceneManager.h"
+#include "engine/input/InputSystem.h"
+#include "engine/platform/DataDir.h"
+#include "engine/platform/DebugDraw.h"
+#include "engine/platform/LogSinks.h"
+#include "engine/platform/Network.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/prefs/SettingsStore.h"
+#include "engine/ui/UiSystem.h"
+#include "engine/ui/UiTypes.h"
+#include "game/GameTypes.h"
+#include "sdk/ads/AdDevice.h"
+
+namespace sortie {
+
+using namespace engine;
+
+std::filesystem::path defaultAssetsDir() {
+    if (const char* env = std::getenv("SORTIE_ASSETS"); env && *env) return env;
+    return std::filesystem::path(SORTIE_SOURCE_DIR) / "assets";
+}
+
+namespace {
+
+void registerAllTypes() {
+    registerUiTypes();
+    game::registerGameTypes();
+}
+
+}  // namespace
+
+Game::Game(GameOptions options) : options_(std::move(options)) {
+    if (options_.assetsDir.empty()) options_.assetsDir = defaultAssetsDir();
+    capture_ = std::make_unique<LogCapture>();
+    if (auto dir = DataDir::resolve(options_.dataDir.string())) dataDir_ = *dir;
+    if (!dataDir_.empty()) sinks_ = std::make_unique<StandardLogSinks>(dataDir_, options_.logToStderr);
+    else if (options_.logToStderr) stderrSink_ = addStderrSink();
+
+    settings_ = std::make_unique<SettingsStore>();
+    if (dataDir_.empty())
+        settings_->openInMemory();
+    else
+        settings_->open(dataDir_);
+    Prefs::use(settings_.get());
+
+    Random::seed(options_.seed);
+    Network::setReachable(!options_.offline);
+    registerAllTypes();
+
+    // The advertising SDKs are process-wide, as on a phone; each game starts them afresh.
+    sdk::ads::AdDevice::reset();
+    sdk::ads::AdDevice::get().loadInventory(options_.assetsDir / "ads/inventory.json");
+
+    world_ = std::make_unique<World>();
+    SceneManager::install(*world_, options_.assetsDir);
+    UiSystem::of(*world_);
+
+    InputSystem& input = world_->setService(std::make_shared<InputSystem>());
+    world_->addStageHook(FrameStage::Input, [&input] { input.beginFrame(); });
+
+    AudioSystemConfig audioConfig;
+    audioConfig.backend = options_.headless ? AudioBackend::Loopback : AudioBackend::Device;
+    AudioSystem& audio = world_->setService(std::make_shared<AudioSystem>(audioConfig));
+    if (!options_.audioOut.empty() && !audio.setOutputFile(options_.audioOut.string()))
+        Log::error("audio: cannot write the mix to " + options_.audioOut.string());
+    World* w = world_.get();
+    world_->addStageHook(FrameStage::Audio, [&audio, w] { audio.update(w->time().unscaledDeltaTime); });
+
+}
+
+Game::~Game() {
+    world_.reset();  // objects first: they may still write settings on their way out
+    if (Prefs::current() == settings_.get()) Prefs::use(nullptr);
+    settings_.reset();
+    if (stderrSink_) Log::removeSink(stderrSink_);
+    sinks_.reset();
+}
+
+SceneManager& Game::scenes() { return *world_->service<SceneManager>(); }
+InputSystem& Game::input() { return *world_->service<InputSystem>(); }
+AudioSystem& Game::audio() { return *world_->service<AudioSystem>(); }
+UiSystem& Game::ui() { return UiSystem::of(*world_); }
+
+void Game::clearSettings() { settings_->clear(); }
+
+void Game::frame() {
+    world_->makeCurrent();
+    // A full-screen advert holds the game, as a phone holds the app behind it.
+    sdk::ads::AdDevice& ads = sdk::ads::AdDevice::get();
+    ads.update(options_.step);
+    if (ads.fullScreenShowing()) return;
+    world_->stepFixed(options_.step);
+    DebugDraw::endFrame(options_.step);
+}
+
+bool Game::runUntilActive(const std::shared_ptr<AsyncOperation>& op, int maxFrames) {
+    for (int i = 0; i < maxFrames && !op->isDone(); ++i) frame();
+    return op->isDone() && !op->failed();
+}
+
+bool Game::boot() {
+    if (scenes().buildList().scenes().empty()) {
+        Log::error("boot: the build list has no scenes");
+        return false;
+    }
+    return runUntilActive(scenes().loadSceneAsync(0), 100000);
+}
+
+bool Game::loadScene(const std::string& name, int maxFrames) {
+    return runUntilActive(scenes().loadSceneAsync(name), maxFrames);
+}
+
+bool Game::loadSceneFile(const std::filesystem::path& file, int maxFrames) {
+    return runUntilActive(scenes().loadSceneFileAsync(file), maxFrames);
+}
+
+}  // namespace sortie

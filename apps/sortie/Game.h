@@ -1,0 +1,82 @@
+#pragma once
+// The running game: one world with every engine service wired in, the settings store, and the
+// headless fixed-step clock. `sortie play` and the scenario runner both drive one of these.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/core/World.h"
+
+namespace engine {
+class SettingsStore;
+class SceneManager;
+class InputSystem;
+class AudioSystem;
+class UiSystem;
+class LogCapture;
+class StandardLogSinks;
+class AsyncOperation;
+}  // namespace engine
+
+namespace sortie {
+
+struct GameOptions {
+    std::filesystem::path assetsDir;  // empty: the source tree's assets/
+    std::filesystem::path dataDir;    // empty: the user's data directory
+    bool headless = true;
+    bool offline = false;
+    std::uint64_t seed = 1;
+    float step = 1.0f / 60.0f;
+    std::filesystem::path audioOut;  // headless: write the mixed sound here
+    bool logToStderr = true;
+};
+
+class Game {
+public:
+    explicit Game(GameOptions options);
+    ~Game();
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+    // Starts the first scene of the build list as a launch does; runs frames until it is
+    // active. False (with a log line) when it cannot.
+    bool boot();
+    // Loads a scene by name (or a scene file) through the scene manager and runs frames until
+    // it is active, at most `maxFrames`.
+    bool loadScene(const std::string& name, int maxFrames = 100000);
+    bool loadSceneFile(const std::filesystem::path& file, int maxFrames = 100000);
+
+    // One frame of the fixed step.
+    void frame();
+
+    engine::World& world() { return *world_; }
+    engine::SettingsStore& settings() { return *settings_; }
+    engine::SceneManager& scenes();
+    engine::InputSystem& input();
+    engine::AudioSystem& audio();
+    engine::UiSystem& ui();
+    engine::LogCapture& logCapture() { return *capture_; }
+    const GameOptions& options() const { return options_; }
+    const std::filesystem::path& dataDir() const { return dataDir_; }
+
+    // Resets the settings store to empty (scenario `prefs clear`).
+    void clearSettings();
+
+private:
+    bool runUntilActive(const std::shared_ptr<engine::AsyncOperation>& op, int maxFrames);
+
+    GameOptions options_;
+    std::filesystem::path dataDir_;
+    std::unique_ptr<engine::LogCapture> capture_;
+    std::unique_ptr<engine::StandardLogSinks> sinks_;
+    int stderrSink_ = 0;
+    std::unique_ptr<engine::SettingsStore> settings_;
+    std::unique_ptr<engine::World> world_;
+};
+
+// The assets directory of the source tree (baked in at build time), or SORTIE_ASSETS.
+std::filesystem::path defaultAssetsDir();
+
+}  // namespace sortie

@@ -1,0 +1,10 @@
+#include "apps/sortie/ScenarioHooks.h"
+
+namespace sortie {
+
+ScenarioHooks& scenarioHooks() {
+    static ScenarioHooks hooks;
+    return hooks;
+}
+
+}  // namespace sortie

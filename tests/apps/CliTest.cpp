@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include "apps/sortie/Cli.h"
+
+namespace {
+
+using sortie::Command;
+
+std::optional<sortie::CliOptions> parse(std::vector<const char*> args, std::string& error) {
+    args.insert(args.begin(), "sortie");
+    return sortie::parseCommandLine(static_cast<int>(args.size()), args.data(), error);
+}
+
+TEST(CommandLine, ReadsThePlayOptions) {
+    std::string error;
+    auto o = parse({"play", "--headless", "--frames", "120", "--seed", "9", "--data-dir", "/tmp/x", "--offline",
+                    "--scene", "Menu"},
+                   error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->command, Command::Play);
+    EXPECT_TRUE(o->headlessForced);
+    EXPECT_EQ(o->frames, 120);
+    EXPECT_EQ(o->game.seed, 9u);
+    EXPECT_EQ(o->game.dataDir, "/tmp/x");
+    EXPECT_TRUE(o->game.offline);
+    EXPECT_EQ(o->scene, "Menu");
+}
+
+TEST(CommandLine, RejectsBadFlagsWithOneClearMessage) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {{"fly"}, "unknown command 'fly' (commands: play, validate, scenario)"},
+        {{"play", "--frames"}, "--frames needs a value"},
+        {{"play", "--frames", "ten"}, "--frames expects a whole number >= 0, got 'ten'"},
+        {{"play", "--frames", "-1"}, "--frames expects a whole number >= 0, got '-1'"},
+        {{"play", "--seconds", "nan"}, "--seconds expects a number >= 0, got 'nan'"},
+        {{"play", "--frames", "1", "--seconds", "1"}, "give --frames or --seconds, not both"},
+        {{"play", "--bogus"}, "unknown option '--bogus' for 'sortie play'"},
+        {{"validate", "--headless"}, "unknown option '--headless' for 'sortie validate'"},
+        {{"scenario"}, "sortie scenario needs at least one FILE"},
+        {{"play", "--seed", "-3"}, "--seed expects a whole number >= 0, got '-3'"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(parse(c.args, error)) << c.message;
+        EXPECT_EQ(error, c.message);
+    }
+}
+
+TEST(CommandLine, HelpForEachCommand) {
+    std::string error;
+    auto o = parse({"scenario", "--help"}, error);
+    ASSERT_TRUE(o);
+    EXPECT_TRUE(o->help);
+    EXPECT_NE(sortie::usage(o->command).find("sortie scenario"), std::string::npos);
+    auto none = parse({}, error);
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->command, Command::Help);
+}
+
+}  // namespace

@@ -9,6 +9,7 @@ find_package(SDL2_ttf REQUIRED CONFIG)
 find_package(OpenGL REQUIRED)
 find_package(OpenAL REQUIRED)
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
+pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 
 find_path(RECAST_INCLUDE_DIR Recast.h PATH_SUFFIXES recastnavigation REQUIRED)
 foreach(lib Recast Detour DetourCrowd)

@@ -1,6 +1,7 @@
 #include "game/GameTypes.h"
 
 #include "game/frontend/FrontendTypes.h"
+#include "kit/touch/TouchTypes.h"
 #include "game/monetisation/MonetisationTypes.h"
 
 namespace game {
@@ -9,6 +10,7 @@ void registerGameTypes() {
     static bool done = false;
     if (done) return;
     done = true;
+    kit::registerTouchTypes();
     registerFrontendTypes();
     registerMonetisationTypes();
 }

@@ -27,8 +27,10 @@ std::string usage(Command command) {
         case Command::Play:
             return "usage: sortie play [--headless] [--autopilot] [--missions N] [--frames N | --seconds S]\n"
                    "                   [--seed N] [--data-dir D] [--offline] [--scene NAME] [--audio-out FILE.wav]\n"
+                   "                   [--screenshot FILE.png]\n"
                    "  Plays the game from the first scene of the build list (or --scene). Without a display,\n"
-                   "  or with --headless, the game runs simulated at a fixed step of 1/60 s.\n";
+                   "  or with --headless, the game runs simulated at a fixed step of 1/60 s.\n"
+                   "  In a window, --screenshot saves the last frame drawn (after --frames N, or at exit).\n";
         case Command::Validate:
             return "usage: sortie validate [--assets DIR]\n"
                    "  Loads every scene and prefab and reports every problem; exits 1 on any.\n";
@@ -111,6 +113,9 @@ std::optional<CliOptions> parseCommandLine(int argc, const char* const* argv, st
         } else if (play && a == "--scene") {
             if (!(v = value(i, a))) return std::nullopt;
             o.scene = v;
+        } else if (play && a == "--screenshot") {
+            if (!(v = value(i, a))) return std::nullopt;
+            o.screenshot = v;
         } else if (play && a == "--audio-out") {
             if (!(v = value(i, a))) return std::nullopt;
             o.game.audioOut = v;

@@ -21,6 +21,7 @@ struct CliOptions {
     std::string scene;        // play: start here instead of the build list's first scene
     int missions = 1;         // autopilot: missions to complete
     std::vector<std::string> files;  // scenario files
+    std::string screenshot;          // windowed: save the last frame drawn as a PNG
     bool help = false;        // `COMMAND --help`
 };
 

@@ -14,6 +14,7 @@
 #include "engine/prefs/Prefs.h"
 #include "engine/prefs/SettingsStore.h"
 #include "engine/ui/UiSystem.h"
+#include "engine/runtime/WorldServices.h"
 #include "engine/ui/UiTypes.h"
 #include "game/GameTypes.h"
 #include "sdk/ads/AdDevice.h"
@@ -31,6 +32,7 @@ namespace {
 
 void registerAllTypes() {
     registerUiTypes();
+    registerWorldTypes();
     game::registerGameTypes();
 }
 
@@ -62,17 +64,12 @@ Game::Game(GameOptions options) : options_(std::move(options)) {
     SceneManager::install(*world_, options_.assetsDir);
     UiSystem::of(*world_);
 
-    InputSystem& input = world_->setService(std::make_shared<InputSystem>());
-    world_->addStageHook(FrameStage::Input, [&input] { input.beginFrame(); });
-
-    AudioSystemConfig audioConfig;
-    audioConfig.backend = options_.headless ? AudioBackend::Loopback : AudioBackend::Device;
-    AudioSystem& audio = world_->setService(std::make_shared<AudioSystem>(audioConfig));
-    if (!options_.audioOut.empty() && !audio.setOutputFile(options_.audioOut.string()))
-        Log::error("audio: cannot write the mix to " + options_.audioOut.string());
-    World* w = world_.get();
-    world_->addStageHook(FrameStage::Audio, [&audio, w] { audio.update(w->time().unscaledDeltaTime); });
-
+    WorldServicesConfig services;
+    services.assetsDir = options_.assetsDir;
+    if (!dataDir_.empty()) services.navCacheDir = dataDir_ / "navcache";
+    services.audio.backend = options_.headless ? AudioBackend::Loopback : AudioBackend::Device;
+    services.audioOutputFile = options_.audioOut.string();
+    installWorldServices(*world_, services);
 }
 
 Game::~Game() {
@@ -90,14 +87,21 @@ UiSystem& Game::ui() { return UiSystem::of(*world_); }
 
 void Game::clearSettings() { settings_->clear(); }
 
-void Game::frame() {
+void Game::frame() { step(options_.step, true); }
+
+void Game::frame(float seconds) { step(seconds, false); }
+
+void Game::step(float seconds, bool fixed) {
     world_->makeCurrent();
     // A full-screen advert holds the game, as a phone holds the app behind it.
     sdk::ads::AdDevice& ads = sdk::ads::AdDevice::get();
-    ads.update(options_.step);
+    ads.update(seconds);
     if (ads.fullScreenShowing()) return;
-    world_->stepFixed(options_.step);
-    DebugDraw::endFrame(options_.step);
+    if (fixed)
+        world_->stepFixed(seconds);
+    else
+        world_->step(seconds);
+    DebugDraw::endFrame(seconds);
 }
 
 bool Game::runUntilActive(const std::shared_ptr<AsyncOperation>& op, int maxFrames) {

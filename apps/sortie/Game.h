@@ -48,8 +48,9 @@ public:
     bool loadScene(const std::string& name, int maxFrames = 100000);
     bool loadSceneFile(const std::filesystem::path& file, int maxFrames = 100000);
 
-    // One frame of the fixed step.
+    // One frame of the fixed step (headless), or of `seconds` of real time (windowed).
     void frame();
+    void frame(float seconds);
 
     engine::World& world() { return *world_; }
     engine::SettingsStore& settings() { return *settings_; }
@@ -65,6 +66,7 @@ public:
     void clearSettings();
 
 private:
+    void step(float seconds, bool fixed);
     bool runUntilActive(const std::shared_ptr<engine::AsyncOperation>& op, int maxFrames);
 
     GameOptions options_;

@@ -5,10 +5,12 @@
 #include <iostream>
 
 #include "apps/sortie/Scenario.h"
+#include "apps/sortie/WindowedPlay.h"
 #include "engine/core/Log.h"
 #include "engine/data/AssetValidator.h"
 #include "engine/platform/Platform.h"
 #include "engine/ui/Text.h"
+#include "engine/runtime/WorldServices.h"
 #include "engine/ui/UiTypes.h"
 #include "game/GameTypes.h"
 
@@ -42,12 +44,12 @@ void printScreen(World& world) {
 
 int runPlay(const CliOptions& cli) {
     GameOptions options = cli.game;
-    options.headless = cli.headlessForced || !hasDisplay();
-    if (!options.headless) {
-        // The window and renderer are not part of this build yet: play the same game headless.
-        std::cout << "sortie: the windowed game is not built yet; playing headless\n";
-        options.headless = true;
+    if (!cli.headlessForced && hasDisplay()) {
+        const int code = runWindowed(cli);
+        if (code >= 0) return code;
+        std::cout << "sortie: no window could be opened; playing headless\n";
     }
+    options.headless = true;
     Game game(options);
     const bool started = cli.scene.empty() ? game.boot() : game.loadScene(cli.scene);
     if (!started) {
@@ -71,6 +73,7 @@ int runPlay(const CliOptions& cli) {
 
 int runValidate(const CliOptions& cli) {
     registerUiTypes();
+    registerWorldTypes();
     game::registerGameTypes();
     const std::filesystem::path assets = cli.game.assetsDir.empty() ? defaultAssetsDir() : cli.game.assetsDir;
     const AssetProblems problems = validateAssets(assets);

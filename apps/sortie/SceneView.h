@@ -1,0 +1,16 @@
+#pragma once
+// Draws what a player sees of the world: the 3D view from the main camera, the UI model on
+// top, and the adverts over everything.
+
+#include <vector>
+
+#include "engine/core/World.h"
+#include "engine/window/Renderer.h"
+#include "sdk/ads/AdDevice.h"
+
+namespace sortie {
+
+void drawWorld(engine::Renderer& renderer, engine::World& world, engine::Vec2 screen);
+void drawAdverts(engine::Renderer& renderer, const std::vector<sdk::ads::AdView>& views);
+
+}  // namespace sortie

@@ -1,0 +1,83 @@
+#include "engine/anim/AnimationSystem.h"
+
+#include <mutex>
+
+#include "engine/anim/AnimatorComponent.h"
+#include "engine/core/Log.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/core/World.h"
+
+namespace engine {
+
+AnimationSystem::AnimationSystem(World& world, std::filesystem::path assetsRoot)
+    : world_(world), assetsRoot_(std::move(assetsRoot)) {
+    hookId_ =
+        world_.addStageHook(FrameStage::Animation, [this] { update(world_.time().deltaTime); });
+}
+
+AnimationSystem::~AnimationSystem() {
+    world_.removeStageHook(hookId_);
+    for (AnimatorComponent* a : animators_) {
+        a->slot_ = -1;
+        a->system_.reset();
+    }
+}
+
+AnimationSystem& AnimationSystem::install(World& world, std::filesystem::path assetsRoot) {
+    if (AnimationSystem* existing = world.service<AnimationSystem>()) return *existing;
+    return world.setService(std::make_shared<AnimationSystem>(world, std::move(assetsRoot)));
+}
+
+AnimationSystem* AnimationSystem::of(const World& world) {
+    return world.service<AnimationSystem>();
+}
+
+std::shared_ptr<const AnimatorController> AnimationSystem::controller(const std::string& path) {
+    if (auto it = controllers_.find(path); it != controllers_.end()) return it->second;
+    const std::filesystem::path file =
+        std::filesystem::path(path).is_absolute() || assetsRoot_.empty()
+            ? std::filesystem::path(path)
+            : assetsRoot_ / path;
+    AnimatorControllerLoadResult r = AnimatorController::load(file);
+    if (!r) Log::error("animator: " + r.error);
+    controllers_.emplace(path, r.controller);  // failures too: one log line per path
+    return r.controller;
+}
+
+void AnimationSystem::add(AnimatorComponent& animator) {
+    if (animator.slot_ >= 0) return;
+    animator.slot_ = static_cast<int>(animators_.size());
+    animators_.push_back(&animator);
+}
+
+void AnimationSystem::remove(AnimatorComponent& animator) {
+    const int slot = animator.slot_;
+    if (slot < 0 || static_cast<std::size_t>(slot) >= animators_.size() ||
+        animators_[static_cast<std::size_t>(slot)] != &animator)
+        return;
+    animators_.erase(animators_.begin() + slot);
+    for (std::size_t i = static_cast<std::size_t>(slot); i < animators_.size(); ++i)
+        animators_[i]->slot_ = static_cast<int>(i);
+    animator.slot_ = -1;
+}
+
+void AnimationSystem::update(float dt) {
+    if (!(dt > 0.0f)) return;
+    for (AnimatorComponent* a : animators_) a->advance(dt);
+}
+
+void registerAnimTypes() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        TypeRegistry::instance().add<AnimatorComponent>(
+            "Animator", [](TypeBuilder<AnimatorComponent>& b) {
+                b.field("controller", &AnimatorComponent::controller)
+                    .field("speed", &AnimatorComponent::speed)
+                    .op("SetTrigger", &AnimatorComponent::setTrigger)
+                    .op("ResetTrigger", &AnimatorComponent::resetTrigger)
+                    .op("Play", &AnimatorComponent::play);
+            });
+    });
+}
+
+}  // namespace engine

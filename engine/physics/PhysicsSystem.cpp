@@ -1,0 +1,164 @@
+#include "engine/physics/PhysicsSystem.h"
+
+#include <mutex>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/core/World.h"
+#include "engine/nav/NavObj.h"
+#include "engine/physics/CharacterController.h"
+#include "engine/physics/Collider.h"
+
+namespace engine {
+
+PhysicsSystem::PhysicsSystem(World& world, std::filesystem::path assetsRoot)
+    : world_(world), assetsRoot_(std::move(assetsRoot)) {
+    hookId_ = world_.addStageHook(FrameStage::Physics, [this] { step(); });
+}
+
+PhysicsSystem::~PhysicsSystem() {
+    world_.removeStageHook(hookId_);
+}
+
+PhysicsSystem& PhysicsSystem::install(World& world, std::filesystem::path assetsRoot) {
+    if (PhysicsSystem* existing = world.service<PhysicsSystem>()) return *existing;
+    return world.setService(std::make_shared<PhysicsSystem>(world, std::move(assetsRoot)));
+}
+
+PhysicsSystem* PhysicsSystem::of(const World& world) {
+    return world.service<PhysicsSystem>();
+}
+
+PhysicsSystem* PhysicsSystem::current() {
+    World* w = World::current();
+    return w ? w->service<PhysicsSystem>() : nullptr;
+}
+
+void PhysicsSystem::add(Collider& collider) {
+    if (collider.slot_ >= 0) return;
+    collider.slot_ = static_cast<int>(colliders_.size());
+    colliders_.push_back(&collider);
+}
+
+void PhysicsSystem::remove(Collider& collider) {
+    const int slot = collider.slot_;
+    if (slot < 0 || static_cast<std::size_t>(slot) >= colliders_.size() ||
+        colliders_[static_cast<std::size_t>(slot)] != &collider)
+        return;
+    Collider* last = colliders_.back();
+    colliders_[static_cast<std::size_t>(slot)] = last;
+    last->slot_ = slot;
+    colliders_.pop_back();
+    collider.slot_ = -1;
+}
+
+void PhysicsSystem::sync() {
+    for (Collider* c : colliders_) c->sync(*this);
+}
+
+Collider* PhysicsSystem::colliderOf(ColliderId id) const {
+    auto it = byHandle_.find(id.packed());
+    return it == byHandle_.end() ? nullptr : it->second;
+}
+
+namespace {
+
+// OnTriggerEnter(other) on every behaviour of `object`, unless the object is on its way out.
+void sendTriggerEnter(GameObject& object, const Ref<Collider>& other) {
+    std::vector<Ref<Behaviour>> behaviours;
+    for (const auto& c : object.components())
+        if (auto* b = dynamic_cast<Behaviour*>(c.get())) behaviours.emplace_back(b);
+    for (const Ref<Behaviour>& b : behaviours) {
+        if (!other) return;
+        if (!b || b->gameObject().isDestroyPending()) continue;
+        b->OnTriggerEnter(*other);
+    }
+}
+
+}  // namespace
+
+void PhysicsSystem::step() {
+    sync();
+    struct Entry {
+        Ref<Collider> trigger;
+        Ref<Collider> other;
+    };
+    std::vector<Entry> entries;
+    for (const TriggerEvent& e : physics_.step()) {
+        if (e.kind != TriggerEvent::Kind::Enter) continue;
+        Collider* trigger = colliderOf(e.trigger);
+        Collider* other = colliderOf(e.other);
+        if (trigger && other) entries.push_back({Ref<Collider>(trigger), Ref<Collider>(other)});
+    }
+    // Handlers may destroy anything; every step re-checks its references.
+    for (const Entry& e : entries) {
+        if (!e.trigger || !e.other) continue;
+        sendTriggerEnter(e.trigger->gameObject(), e.other);
+        if (!e.trigger || !e.other) continue;
+        sendTriggerEnter(e.other->gameObject(), e.trigger);
+    }
+}
+
+std::shared_ptr<const TriangleMeshData> PhysicsSystem::meshAsset(const std::string& path) {
+    if (auto it = meshes_.find(path); it != meshes_.end()) return it->second;
+    const std::filesystem::path file =
+        std::filesystem::path(path).is_absolute() || assetsRoot_.empty()
+            ? std::filesystem::path(path)
+            : assetsRoot_ / path;
+    NavGeometry geometry;
+    std::string error;
+    std::shared_ptr<const TriangleMeshData> result;
+    if (!loadObjInto(geometry, file, &error)) {
+        Log::error("physics: MeshCollider mesh '" + path + "': " + error);
+    } else {
+        auto data = std::make_shared<TriangleMeshData>();
+        const std::vector<float>& v = geometry.vertices();
+        data->vertices.reserve(v.size() / 3);
+        for (std::size_t i = 0; i + 2 < v.size(); i += 3)
+            data->vertices.emplace_back(v[i], v[i + 1], v[i + 2]);
+        data->indices.reserve(geometry.indices().size());
+        for (int i : geometry.indices()) data->indices.push_back(static_cast<std::uint32_t>(i));
+        result = std::move(data);
+    }
+    meshes_.emplace(path, result);  // failures too: one log line per path
+    return result;
+}
+
+void registerPhysicsTypes() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        TypeRegistry& r = TypeRegistry::instance();
+        r.add<Collider>("Collider", [](TypeBuilder<Collider>& b) {
+            b.field("isTrigger", &Collider::isTrigger).field("mover", &Collider::mover);
+        });
+        r.add<BoxCollider, Collider>("BoxCollider", [](TypeBuilder<BoxCollider>& b) {
+            b.field("center", &BoxCollider::center).field("size", &BoxCollider::size);
+        });
+        r.add<SphereCollider, Collider>("SphereCollider", [](TypeBuilder<SphereCollider>& b) {
+            b.field("center", &SphereCollider::center).field("radius", &SphereCollider::radius);
+        });
+        r.add<CapsuleCollider, Collider>("CapsuleCollider", [](TypeBuilder<CapsuleCollider>& b) {
+            b.field("center", &CapsuleCollider::center)
+                .field("radius", &CapsuleCollider::radius)
+                .field("height", &CapsuleCollider::height)
+                .field("direction", &CapsuleCollider::direction);
+        });
+        r.add<MeshCollider, Collider>("MeshCollider", [](TypeBuilder<MeshCollider>& b) {
+            b.field("mesh", &MeshCollider::mesh)
+                .field("vertices", &MeshCollider::vertices)
+                .field("indices", &MeshCollider::indices);
+        });
+        r.add<CharacterController, Collider>(
+            "CharacterController", [](TypeBuilder<CharacterController>& b) {
+                b.field("center", &CharacterController::center)
+                    .field("radius", &CharacterController::radius)
+                    .field("height", &CharacterController::height)
+                    .field("stepOffset", &CharacterController::stepOffset)
+                    .field("slopeLimit", &CharacterController::slopeLimit)
+                    .field("skinWidth", &CharacterController::skinWidth);
+            });
+    });
+}
+
+}  // namespace engine

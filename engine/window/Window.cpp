@@ -1,0 +1,184 @@
+#include "engine/window/Window.h"
+
+#include <SDL.h>
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+
+#include <stb/stb_image_write.h>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+
+namespace {
+
+Key keyFromScancode(SDL_Scancode s) {
+    if (s >= SDL_SCANCODE_A && s <= SDL_SCANCODE_Z)
+        return static_cast<Key>(static_cast<int>(Key::A) + (s - SDL_SCANCODE_A));
+    if (s >= SDL_SCANCODE_1 && s <= SDL_SCANCODE_9)
+        return static_cast<Key>(static_cast<int>(Key::Num1) + (s - SDL_SCANCODE_1));
+    switch (s) {
+        case SDL_SCANCODE_0: return Key::Num0;
+        case SDL_SCANCODE_SPACE: return Key::Space;
+        case SDL_SCANCODE_RETURN: return Key::Enter;
+        case SDL_SCANCODE_ESCAPE: return Key::Escape;
+        case SDL_SCANCODE_TAB: return Key::Tab;
+        case SDL_SCANCODE_LSHIFT: return Key::LeftShift;
+        case SDL_SCANCODE_RSHIFT: return Key::RightShift;
+        case SDL_SCANCODE_LCTRL: return Key::LeftCtrl;
+        case SDL_SCANCODE_RCTRL: return Key::RightCtrl;
+        case SDL_SCANCODE_LALT: return Key::LeftAlt;
+        case SDL_SCANCODE_RALT: return Key::RightAlt;
+        case SDL_SCANCODE_UP: return Key::Up;
+        case SDL_SCANCODE_DOWN: return Key::Down;
+        case SDL_SCANCODE_LEFT: return Key::Left;
+        case SDL_SCANCODE_RIGHT: return Key::Right;
+        default: return Key::Unknown;
+    }
+}
+
+MouseButton buttonFromSdl(Uint8 b) {
+    switch (b) {
+        case SDL_BUTTON_RIGHT: return MouseButton::Right;
+        case SDL_BUTTON_MIDDLE: return MouseButton::Middle;
+        case SDL_BUTTON_X1: return MouseButton::X1;
+        case SDL_BUTTON_X2: return MouseButton::X2;
+        default: return MouseButton::Left;
+    }
+}
+
+}  // namespace
+
+struct Window::Impl {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+
+    ~Impl() {
+        if (context) SDL_GL_DeleteContext(context);
+        if (window) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+};
+
+std::unique_ptr<Window> Window::open(const std::string& title, int width, int height) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        Log::error(std::string("window: no display (") + SDL_GetError() + ")");
+        return nullptr;
+    }
+    std::unique_ptr<Window> w(new Window());
+    w->impl_ = std::make_unique<Impl>();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    w->impl_->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                        SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!w->impl_->window) {
+        Log::error(std::string("window: cannot open a window (") + SDL_GetError() + ")");
+        return nullptr;
+    }
+    w->impl_->context = SDL_GL_CreateContext(w->impl_->window);
+    if (!w->impl_->context) {
+        Log::error(std::string("window: no OpenGL 3.3 core context (") + SDL_GetError() + ")");
+        return nullptr;
+    }
+    SDL_GL_SetSwapInterval(1);
+    Log::info(std::string("window: ") + reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ", OpenGL " +
+              reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+    return w;
+}
+
+Window::~Window() = default;
+
+void Window::pollEvents(const WindowEvents& ev) {
+    SDL_Event e;
+    const Vec2 size = drawableSize();
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT:
+                if (ev.quit) ev.quit();
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                if (ev.key && !e.key.repeat) ev.key(keyFromScancode(e.key.keysym.scancode), e.type == SDL_KEYDOWN);
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.which == SDL_TOUCH_MOUSEID) break;  // fingers come as finger events
+                if (ev.mouseButton)
+                    ev.mouseButton(buttonFromSdl(e.button.button), e.type == SDL_MOUSEBUTTONDOWN,
+                                   Vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                break;
+            case SDL_MOUSEMOTION:
+                if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+                if (ev.mouseMotion)
+                    ev.mouseMotion(Vec2(static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel)),
+                                   Vec2(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+                break;
+            case SDL_MOUSEWHEEL:
+                if (ev.wheel) ev.wheel(e.wheel.preciseY);
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP:
+                if (ev.finger)
+                    ev.finger(e.tfinger.fingerId, Vec2(e.tfinger.x * size.x, e.tfinger.y * size.y),
+                              e.type == SDL_FINGERDOWN ? 0 : (e.type == SDL_FINGERMOTION ? 1 : 2));
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && ev.focusLost) ev.focusLost();
+                break;
+            default: break;
+        }
+    }
+}
+
+void Window::swap() { SDL_GL_SwapWindow(impl_->window); }
+
+Vec2 Window::drawableSize() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(impl_->window, &w, &h);
+    return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+double Window::seconds() const {
+    return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+void Window::setRelativeMouse(bool on) { SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE); }
+
+std::vector<std::uint8_t> Window::readPixels(int& width, int& height) const {
+    const Vec2 size = drawableSize();
+    width = static_cast<int>(size.x);
+    height = static_cast<int>(size.y);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    // GL's rows run bottom up.
+    const std::size_t row = static_cast<std::size_t>(width) * 4;
+    std::vector<std::uint8_t> tmp(row);
+    for (int y = 0; y < height / 2; ++y) {
+        std::uint8_t* a = pixels.data() + static_cast<std::size_t>(y) * row;
+        std::uint8_t* b = pixels.data() + static_cast<std::size_t>(height - 1 - y) * row;
+        std::copy(a, a + row, tmp.data());
+        std::copy(b, b + row, a);
+        std::copy(tmp.data(), tmp.data() + row, b);
+    }
+    return pixels;
+}
+
+bool Window::savePng(const std::string& path) const {
+    int w = 0, h = 0;
+    const std::vector<std::uint8_t> px = readPixels(w, h);
+    if (!stbi_write_png(path.c_str(), w, h, 4, px.data(), w * 4)) {
+        Log::error("window: cannot write the screenshot " + path);
+        return false;
+    }
+    Log::info("window: screenshot written to " + path);
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,56 @@
+// What the window shows, read back pixel by pixel (offscreen GL: no display needed).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "AppTestTypes.h"
+#include "apps/sortie/Game.h"
+#include "apps/sortie/SceneView.h"
+#include "engine/window/Renderer.h"
+#include "engine/window/Window.h"
+
+namespace apptest {
+namespace {
+
+using namespace engine;
+
+struct Pixel {
+    int r, g, b;
+};
+
+TEST(Window, DrawsTheUiModelAsAPlayerSeesIt) {
+    std::unique_ptr<Window> window = Window::open("test", 640, 360);
+    if (!window) GTEST_SKIP() << "no GL context on this machine";
+    sortie::GameOptions o;
+    o.assetsDir = fixtureAssets();
+    o.dataDir = ::testing::TempDir() + "/window";
+    o.logToStderr = false;
+    sortie::Game game(o);
+    ASSERT_TRUE(game.loadScene("Picture"));
+    Renderer renderer(std::filesystem::path(SORTIE_SOURCE_DIR) / "assets/fonts");
+    const Vec2 size = window->drawableSize();
+    sortie::drawWorld(renderer, game.world(), size);
+    renderer.endFrame();
+    int w = 0, h = 0;
+    const std::vector<std::uint8_t> px = window->readPixels(w, h);
+    ASSERT_EQ(w, 640);
+    auto at = [&](int x, int yFromTop) {
+        const std::size_t i = (static_cast<std::size_t>(yFromTop) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4;
+        return Pixel{px[i], px[i + 1], px[i + 2]};
+    };
+    const Pixel left = at(100, 180);
+    EXPECT_GT(left.r, 240);
+    EXPECT_LT(left.g, 20);
+    // The bar fills half of its width: green on the left, background on the right.
+    EXPECT_GT(at(340, 300).g, 240);
+    EXPECT_LT(at(620, 300).g, 60);
+    // Some of the label's letters are white.
+    int white = 0;
+    for (int y = 40; y < 140; ++y)
+        for (int x = 330; x < 630; ++x)
+            if (const Pixel p = at(x, y); p.r > 200 && p.g > 200 && p.b > 200) ++white;
+    EXPECT_GT(white, 300);
+}
+
+}  // namespace
+}  // namespace apptest

@@ -3,6 +3,10 @@
 
 #include <cstdlib>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "AppTestTypes.h"
 #include "apps/sortie/Game.h"
 #include "apps/sortie/SceneView.h"
@@ -19,6 +23,11 @@ struct Pixel {
 };
 
 TEST(Window, DrawsTheUiModelAsAPlayerSeesIt) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);  // never a window on the tester's screen
+#if defined(__SANITIZE_ADDRESS__)
+    // Mesa keeps allocations of its own past exit (and unloads the modules that made them).
+    __lsan_disable();
+#endif
     std::unique_ptr<Window> window = Window::open("test", 640, 360);
     if (!window) GTEST_SKIP() << "no GL context on this machine";
     sortie::GameOptions o;

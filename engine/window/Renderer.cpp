@@ -234,6 +234,18 @@ struct Renderer::Impl {
         texts.clear();
     }
 
+    // Blended 2D drawing in pixels with the UI program, tinted by `color`.
+    void beginUi(const Color& color, bool textured) {
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glUseProgram(uiProgram);
+        glUniform2f(glGetUniformLocation(uiProgram, "uScreen"), screen.x, screen.y);
+        glUniform4fv(glGetUniformLocation(uiProgram, "uColor"), 1, glm::value_ptr(color));
+        glUniform1i(glGetUniformLocation(uiProgram, "uTextured"), textured ? 1 : 0);
+    }
+
     void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1) {
         const float data[] = {x0, y0, u0, v0, x1, y0, u1, v0, x1, y1, u1, v1,
                               x0, y0, u0, v0, x1, y1, u1, v1, x0, y1, u0, v1};
@@ -306,14 +318,7 @@ void Renderer::drawShape(Shape shape, const Mat4& model, const Color& color) {
 
 void Renderer::drawRect(const ScreenRect& r, const Color& color) {
     if (color.w <= 0.0f) return;
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(impl_->uiProgram);
-    glUniform2f(glGetUniformLocation(impl_->uiProgram, "uScreen"), impl_->screen.x, impl_->screen.y);
-    glUniform4fv(glGetUniformLocation(impl_->uiProgram, "uColor"), 1, glm::value_ptr(color));
-    glUniform1i(glGetUniformLocation(impl_->uiProgram, "uTextured"), 0);
+    impl_->beginUi(color, false);
     impl_->quad(r.min.x, r.min.y, r.min.x + r.size.x, r.min.y + r.size.y, 0, 0, 1, 1);
 }
 
@@ -335,14 +340,7 @@ void Renderer::drawText(const std::string& text, const ScreenRect& r, float pixe
     float top = valign == TextVAlign::Top      ? r.min.y + r.size.y
                 : valign == TextVAlign::Middle ? r.min.y + r.size.y * 0.5f + blockHeight * 0.5f
                                                : r.min.y + blockHeight;
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(impl_->uiProgram);
-    glUniform2f(glGetUniformLocation(impl_->uiProgram, "uScreen"), impl_->screen.x, impl_->screen.y);
-    glUniform4fv(glGetUniformLocation(impl_->uiProgram, "uColor"), 1, glm::value_ptr(color));
-    glUniform1i(glGetUniformLocation(impl_->uiProgram, "uTextured"), 1);
+    impl_->beginUi(color, true);
     glActiveTexture(GL_TEXTURE0);
     glUniform1i(glGetUniformLocation(impl_->uiProgram, "uTexture"), 0);
     for (const std::string& line : lines) {

@@ -27,7 +27,8 @@ if(SORTIE_BENCH)
   find_package(benchmark REQUIRED CONFIG)
 endif()
 
-# glm: our conventions (degrees are converted explicitly, quaternions are xyzw in memory).
+# glm: our conventions (degrees are converted explicitly, quaternions are xyzw in memory). The
+# defines hold for every target, so that all of them agree (and can share precompiled headers).
+add_compile_definitions(GLM_FORCE_XYZW_ONLY GLM_ENABLE_EXPERIMENTAL)
 add_library(sortie_glm INTERFACE)
 target_link_libraries(sortie_glm INTERFACE glm::glm)
-target_compile_definitions(sortie_glm INTERFACE GLM_FORCE_XYZW_ONLY GLM_ENABLE_EXPERIMENTAL)

@@ -21,14 +21,32 @@ function(sortie_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
+# One precompiled header of GoogleTest and the standard library that every test target reuses:
+# the tests are most of what `make test` compiles.
+function(sortie_test_pch)
+  if(TARGET sortie_test_pch)
+    return()
+  endif()
+  file(WRITE ${CMAKE_BINARY_DIR}/sortie_test_pch.cpp "// precompiled header carrier\n")
+  add_library(sortie_test_pch OBJECT ${CMAKE_BINARY_DIR}/sortie_test_pch.cpp)
+  sortie_target_defaults(sortie_test_pch)
+  target_link_libraries(sortie_test_pch PRIVATE sortie_glm GTest::gtest GTest::gmock)
+  target_compile_definitions(sortie_test_pch PRIVATE SORTIE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                                                     SORTIE_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  target_precompile_headers(sortie_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector>
+                            <memory> <functional> <filesystem> <map> <sstream>)
+endfunction()
+
 # sortie_test(NAME SOURCES ... DEPS ...): a GoogleTest executable whose cases CTest discovers.
 function(sortie_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  sortie_test_pch()
   add_executable(${name} ${ARG_SOURCES})
   sortie_target_defaults(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE SORTIE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                              SORTIE_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  target_precompile_headers(${name} REUSE_FROM sortie_test_pch)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
 endfunction()
 

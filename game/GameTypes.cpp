@@ -1,6 +1,8 @@
 #include "game/GameTypes.h"
 
 #include "game/frontend/FrontendTypes.h"
+#include "game/mission/MissionTypes.h"
+#include "kit/KitTypes.h"
 #include "kit/touch/TouchTypes.h"
 #include "game/monetisation/MonetisationTypes.h"
 
@@ -10,9 +12,11 @@ void registerGameTypes() {
     static bool done = false;
     if (done) return;
     done = true;
+    kit::registerKitTypes();
     kit::registerTouchTypes();
     registerFrontendTypes();
     registerMonetisationTypes();
+    registerMissionTypes();
 }
 
 }  // namespace game

@@ -18,6 +18,7 @@
 #include "engine/ui/UiTypes.h"
 #include "game/GameTypes.h"
 #include "sdk/ads/AdDevice.h"
+#include "sdk/analytics/AnalyticsDevice.h"
 
 namespace sortie {
 
@@ -59,6 +60,9 @@ Game::Game(GameOptions options) : options_(std::move(options)) {
     // The advertising SDKs are process-wide, as on a phone; each game starts them afresh.
     sdk::ads::AdDevice::reset();
     sdk::ads::AdDevice::get().loadInventory(options_.assetsDir / "ads/inventory.json");
+    sdk::analytics::AnalyticsDevice::reset();
+    if (!dataDir_.empty()) sdk::analytics::AnalyticsDevice::setDataDirectory(dataDir_);
+    sdk::analytics::AnalyticsDevice::configureFromEnvironment();
 
     world_ = std::make_unique<World>();
     SceneManager::install(*world_, options_.assetsDir);
@@ -97,10 +101,14 @@ void Game::step(float seconds, bool fixed) {
     sdk::ads::AdDevice& ads = sdk::ads::AdDevice::get();
     ads.update(seconds);
     if (ads.fullScreenShowing()) return;
-    if (fixed)
+    if (fixed) {
         world_->stepFixed(seconds);
-    else
+        // Headless runs are deterministic: work the analytics SDK started on its worker this
+        // frame is finished by the end of the frame, however busy the machine is.
+        sdk::analytics::AnalyticsDevice::waitForIdle();
+    } else {
         world_->step(seconds);
+    }
     DebugDraw::endFrame(seconds);
 }
 

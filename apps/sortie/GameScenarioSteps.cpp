@@ -53,6 +53,7 @@ ScenarioCheck countCondition(const std::vector<std::string>& a, const char* what
 }  // namespace
 
 void registerGameScenarioSteps() {
+    registerAnalyticsScenarioSteps();
     ScenarioHooks& h = scenarioHooks();
     h.steps["ads"] = advertStep;
     h.conditions["banner"] = bannerCondition;

@@ -31,4 +31,7 @@ ScenarioHooks& scenarioHooks();
 // Adds the game's own steps and conditions (adverts, ...); idempotent.
 void registerGameScenarioSteps();
 
+// The analytics steps and conditions (analytics ok|fail, expect event ...); part of the above.
+void registerAnalyticsScenarioSteps();
+
 }  // namespace sortie

@@ -1,0 +1,51 @@
+#include "kit/player/WaterZone.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/physics/Collider.h"
+#include "kit/player/KitLinks.h"
+#include "kit/player/PlayerWalker.h"
+
+namespace kit {
+
+using namespace engine;
+
+float WaterZone::surfaceHeight() const {
+    if (auto* box = getComponent<BoxCollider>())
+        if (auto b = box->bounds()) return b->max.y - surfaceOffset;
+    return transform().position().y - surfaceOffset;
+}
+
+bool WaterZone::contains(const Vec3& p) const {
+    auto* box = getComponent<BoxCollider>();
+    auto b = box ? box->bounds() : std::nullopt;
+    if (!b) return false;
+    return p.x >= b->min.x && p.x <= b->max.x && p.y >= b->min.y && p.y <= b->max.y + 0.5f &&
+           p.z >= b->min.z && p.z <= b->max.z;
+}
+
+void WaterZone::OnTriggerEnter(Collider& other) {
+    if (!other.gameObject().compareTag(kPlayerTag)) return;
+    if (auto* walker = other.gameObject().getComponent<PlayerWalker>()) {
+        walker->enterWater(*this);
+        playerInside = true;
+    }
+}
+
+void WaterZone::Update() {
+    if (!playerInside) return;
+    GameObject* player = world().find(kPlayerObject);
+    auto* walker = player ? player->getComponent<PlayerWalker>() : nullptr;
+    if (!walker || !contains(player->transform().position())) {
+        playerInside = false;
+        if (walker) walker->leaveWater();
+    }
+    bool under = false;
+    if (playerInside)
+        if (GameObject* cam = mainCamera()) under = cam->transform().position().y < surfaceHeight();
+    viewUnderwater = under;
+    if (Behaviour* cc = cameraController())
+        if (bool* v = fieldOf<bool>(*cc, "viewUnderwater")) *v = under;
+}
+
+}  // namespace kit

@@ -1,0 +1,26 @@
+#pragma once
+// A water volume: a trigger box on the Water layer. The player walker swims while its chest is
+// below the surface (the box's top); the view is under water while the main camera is, which the
+// zone writes to the camera controller's `viewUnderwater` (and keeps in `viewUnderwater` here
+// for scenes without one).
+
+#include "engine/core/Component.h"
+#include "engine/math/Types.h"
+
+namespace kit {
+
+class WaterZone : public engine::Behaviour {
+public:
+    float surfaceOffset = 0.0f;  // surface below the box's top
+    bool viewUnderwater = false;
+    bool playerInside = false;
+
+    void OnTriggerEnter(engine::Collider& other) override;
+    void Update() override;
+
+    // World height of the surface; the object's height without a box.
+    float surfaceHeight() const;
+    bool contains(const engine::Vec3& point) const;
+};
+
+}  // namespace kit

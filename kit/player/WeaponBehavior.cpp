@@ -1,0 +1,256 @@
+#include "kit/player/WeaponBehavior.h"
+
+#include <algorithm>
+
+#include "engine/core/Random.h"
+#include "engine/core/Time.h"
+#include "engine/core/World.h"
+#include "engine/math/Math.h"
+#include "engine/physics/Collider.h"
+#include "engine/prefs/Prefs.h"
+#include "kit/enemy/EnemyHealth.h"
+#include "kit/player/Effects.h"
+#include "kit/player/KitLinks.h"
+#include "kit/player/MouseLook.h"
+#include "kit/player/PlayerBody.h"
+#include "kit/player/PlayerWalker.h"
+#include "kit/player/PlayerWeapons.h"
+
+namespace kit {
+
+using namespace engine;
+
+namespace {
+
+// The shot's origin and direction: the crosshair of the main camera, or the weapon itself.
+void aimOf(const WeaponBehavior& w, Vec3& origin, Quat& rotation) {
+    if (GameObject* cam = mainCamera()) {
+        origin = cam->transform().position();
+        rotation = cam->transform().rotation();
+    } else {
+        origin = w.transform().position();
+        rotation = w.transform().rotation();
+    }
+}
+
+// The player's own rig, whose colliders shots and use rays pass through.
+Transform* playerRoot(const WeaponBehavior& w) {
+    if (PlayerWeapons* c = w.controller())
+        if (PlayerBody* b = c->body()) return &b->transform();
+    GameObject* p = World::get().find(kPlayerObject);
+    return p ? &p->transform() : nullptr;
+}
+
+// The nearest hit that is not part of the player's rig.
+bool firstHit(const Vec3& origin, const Vec3& dir, float range, std::uint32_t mask,
+              const Transform* skip, RayHit& out) {
+    for (const RayHit& h : Physics::raycastAll(origin, dir, range, mask)) {
+        const Transform* t = h.transform();
+        if (!t) continue;
+        if (skip && belongsTo(*t, *skip)) continue;
+        out = h;
+        return true;
+    }
+    return false;
+}
+
+// A direction inside a cone of `halfAngle` degrees around the rotation's forward.
+Vec3 coneDirection(const Quat& rotation, float halfAngle) {
+    if (halfAngle <= 0.0f) return math::forward(rotation);
+    // Uniform over the disc of the cone's base (sqrt of the radius).
+    const float r = halfAngle * std::sqrt(Random::value());
+    const float a = Random::range(0.0f, 2.0f * math::kPi);
+    const Quat offset = math::fromEuler(r * std::sin(a), r * std::cos(a), 0.0f);
+    return math::forward(rotation * offset);
+}
+
+}  // namespace
+
+bool applyPlayerHit(const RayHit& hit, float damage, const Vec3& from) {
+    GameObject* go = hit.gameObject();
+    if (!go) return false;
+    float amount = damage;
+    if (auto* box = go->getComponent<HitBox>(); box && box->resolveOwner()) {
+        box->takeDamage(damage, from);
+        // A head: the collider goes off so the head is hit once, and its template makes the
+        // headshot (the mission counts it).
+        if (box->damageMultiplier == WeaponBehavior::kHeadMultiplier) {
+            if (Collider* c = hit.collider()) c->setEnabled(false);
+            if (box->headshotTemplate) Instantiate(*box->headshotTemplate, hit.point, kQuatIdentity);
+        }
+        return true;
+    } else if (box) {
+        amount *= box->damageMultiplier;  // a hit box of some other owner: pass it on scaled
+    }
+    if (auto* health = go->getComponentInParent<EnemyHealth>()) {
+        health->applyDamage(amount, from);
+        return true;
+    }
+    // Anything else that takes damage by name (the NPC agents' damage component).
+    for (Transform* t = &go->transform(); t; t = t->parent()) {
+        for (const auto& c : t->gameObject().components()) {
+            auto* b = dynamic_cast<Behaviour*>(c.get());
+            const TypeInfo* info = b ? b->typeInfo() : nullptr;
+            const OperationInfo* op = info ? info->operation("ApplyDamage") : nullptr;
+            if (op && op->arg == ArgKind::Float && b->isActiveAndEnabled()) {
+                b->callOperation("ApplyDamage", Value{amount});
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool WeaponBehavior::isGrenade() const { return gameObject().name() == kGrenadeName; }
+
+void WeaponBehavior::Awake() {
+    // The grenade count is the stored one at every mission start; throws never write it back.
+    if (isGrenade()) ammo = Prefs::GetInt("Grenades");
+}
+
+PlayerWeapons* WeaponBehavior::controller() const {
+    return gameObject().getComponentInParent<PlayerWeapons>();
+}
+
+std::uint32_t WeaponBehavior::shotMask() const {
+    if (hitMask != 0) return static_cast<std::uint32_t>(hitMask);
+    // Characters are shot through their hit boxes, never their movement capsules.
+    return layers::mask({layers::kDefault, layers::kHitBox, layers::kObstacle, layers::kTerrain});
+}
+
+bool WeaponBehavior::isReady() const {
+    if (reloading || meleeSwingDelay > 0.0f) return false;
+    if (PlayerWeapons* c = controller())
+        if (Time::time() < c->switchTime + readyTime) return false;
+    return true;
+}
+
+bool WeaponBehavior::fire() {
+    const float now = Time::time();
+    // A small tolerance keeps a fixed frame step from skipping a frame at the fire rate.
+    if (now + 1e-4f < lastFireTime + fireRate) return false;
+    if (isGrenade()) {
+        if (ammo <= 0) return false;
+        --ammo;
+        lastFireTime = now;
+        shootStartTime = now;
+        ++shotsFired;
+        throwGrenade();
+        return true;
+    }
+    if (!haveWeapon || !isActiveAndEnabled() || !isReady()) return false;
+    if (bulletsLeft <= 0) {
+        Reload();
+        return false;
+    }
+    if (now - lastFireTime > fireRate * 1.5f + Time::deltaTime()) shootStartTime = now;
+    lastFireTime = now;
+    --bulletsLeft;
+    ++shotsFired;
+    shoot();
+    if (bulletsLeft == 0) Reload();
+    return true;
+}
+
+void WeaponBehavior::shoot() {
+    Vec3 origin;
+    Quat rotation;
+    aimOf(*this, origin, rotation);
+    PlayerWeapons* c = controller();
+    PlayerBody* body = c ? c->body() : nullptr;
+    PlayerWalker* walker = body ? body->walker() : nullptr;
+
+    float cone = body && body->zoomed ? aimSpread : spread;
+    if (walker && (walker->moving || !walker->grounded)) cone *= moveSpreadMultiplier;
+
+    bool hitSomething = false;
+    for (int i = 0; i < std::max(1, projectileCount); ++i)
+        hitSomething = pellet(origin, coneDirection(rotation, cone)) || hitSomething;
+    if (hitSomething) ++hitsLanded;
+
+    if (walker && walker->mouseLook) {
+        const float aimScale = body && body->zoomed ? 0.6f : 1.0f;
+        walker->mouseLook->kick(recoilPitch * aimScale, Random::range(-recoilYaw, recoilYaw) * aimScale);
+    }
+    if (muzzleFlash)
+        Instantiate(*muzzleFlash, transform().position() + transform().forward() * 0.6f,
+                    transform().rotation());
+}
+
+bool WeaponBehavior::pellet(const Vec3& origin, const Vec3& dir) {
+    RayHit hit;
+    if (!firstHit(origin, dir, range, shotMask(), playerRoot(*this), hit)) return false;
+    const bool damaged = applyPlayerHit(hit, damage, origin);
+    if (!damaged && impactEffect)
+        Instantiate(*impactEffect, hit.point + hit.normal * 0.02f, math::lookRotation(hit.normal));
+    return damaged;
+}
+
+void WeaponBehavior::throwGrenade() {
+    Vec3 origin;
+    Quat rotation;
+    aimOf(*this, origin, rotation);
+    const Vec3 dir = math::forward(rotation);
+    const Vec3 start = origin + dir * 0.6f;
+    GameObject& g = projectile ? Instantiate(*projectile, start, rotation)
+                               : World::get().createObject("Thrown Grenade");
+    if (!projectile) {
+        g.transform().setPosition(start);
+        g.addComponent<ThrownGrenade>();
+    }
+    if (auto* t = g.getComponent<ThrownGrenade>()) {
+        Vec3 carry{0.0f};
+        if (PlayerWeapons* c = controller())
+            if (PlayerBody* b = c->body())
+                if (PlayerWalker* w = b->walker()) carry = w->velocity;
+        t->velocity = dir * throwSpeed + Vec3{0.0f, 2.5f, 0.0f} + carry;
+    }
+}
+
+void WeaponBehavior::Reload() {
+    if (isGrenade() || reloading || bulletsLeft >= bulletsPerClip || ammo <= 0) return;
+    if (meleeSwingDelay > 0.0f) return;
+    reloading = true;
+    reloadEndTime = Time::time() + reloadTime;
+}
+
+void WeaponBehavior::finishReload() {
+    reloading = false;
+    const int take = std::min(ammo, bulletsPerClip - bulletsLeft);
+    ammo -= take;
+    bulletsLeft += take;
+}
+
+void WeaponBehavior::Melee() {
+    if (isGrenade() || meleeSwingDelay > 0.0f || reloading) return;
+    meleeSwingDelay = meleeDuration;
+    meleePending_ = true;
+}
+
+void WeaponBehavior::meleeHit() {
+    meleePending_ = false;
+    Vec3 origin;
+    Quat rotation;
+    aimOf(*this, origin, rotation);
+    RayHit hit;
+    if (firstHit(origin, math::forward(rotation), meleeRange, shotMask(), playerRoot(*this), hit))
+        applyPlayerHit(hit, meleeDamage, origin);
+}
+
+void WeaponBehavior::Update() {
+    const float now = Time::time();
+    if (reloading && now >= reloadEndTime) finishReload();
+    if (meleeSwingDelay > 0.0f) {
+        meleeSwingDelay = std::max(0.0f, meleeSwingDelay - Time::deltaTime());
+        if (meleePending_ && meleeSwingDelay <= meleeDuration * 0.5f) meleeHit();
+    }
+}
+
+void WeaponBehavior::OnDisable() {
+    // Switching away cancels a reload or a swing.
+    reloading = false;
+    meleeSwingDelay = 0.0f;
+    meleePending_ = false;
+}
+
+}  // namespace kit

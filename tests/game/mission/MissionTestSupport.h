@@ -1,0 +1,179 @@
+#pragma once
+// A gameplay world as the game runs it, with stand-ins for the character kit that register the
+// fields and operations the mission code reaches by name (hitPoints, ammo, sensitivity,
+// GiveSlot3, the enemy health calling DieFunction, the player body calling FailFunction).
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/core/World.h"
+#include "engine/data/SceneManager.h"
+#include "engine/platform/LogSinks.h"
+#include "engine/platform/Network.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/prefs/SettingsStore.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiSystem.h"
+#include "engine/ui/UiTypes.h"
+#include "game/mission/EnemyCounter.h"
+#include "game/mission/GameStat.h"
+#include "game/mission/MissionTypes.h"
+#include "game/monetisation/FirebaseHandler.h"
+#include "sdk/analytics/AnalyticsDevice.h"
+
+namespace missiontest {
+
+using namespace engine;
+
+constexpr float kStep = 1.0f / 60.0f;
+
+// The player body: the one-shot failure report in the first frame below 2 hit points.
+class StandInPlayerBody : public Behaviour {
+public:
+    float hitPoints = 1000.0f;
+    bool armed = false;
+    void Start() override { armed = true; }
+    void Update() override {
+        if (!armed || hitPoints >= 2.0f) return;
+        armed = false;
+        if (GameObject* scripts = World::get().find("Scripts"))
+            for (const auto& c : scripts->components())
+                if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->callOperation("FailFunction")) break;
+    }
+};
+
+class StandInWeapon : public Behaviour {
+public:
+    int ammo = 0;
+};
+
+class StandInWeapons : public Behaviour {
+public:
+    int givenSlot = -1;
+    void GiveSlot3() { givenSlot = 3; }
+};
+
+class StandInMouseLook : public Behaviour {
+public:
+    float sensitivity = 1.0f;
+};
+
+// The enemy health: DieFunction by name, once, when hit points fall to 0 or below.
+class StandInEnemyHealth : public Behaviour {
+public:
+    float hitPoints = 100.0f;
+    bool dead = false;
+    void ApplyDamage(float amount) {
+        if (dead) return;
+        hitPoints -= amount;
+        if (hitPoints > 0.0f) return;
+        dead = true;
+        for (const auto& c : gameObject().components())
+            if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->callOperation("DieFunction")) break;
+    }
+};
+
+inline void registerStandIns() {
+    TypeRegistry& r = TypeRegistry::instance();
+    r.add<StandInPlayerBody>("StandInPlayerBody", [](TypeBuilder<StandInPlayerBody>& b) {
+        b.field("hitPoints", &StandInPlayerBody::hitPoints);
+    });
+    r.add<StandInWeapon>("WeaponBehavior", [](TypeBuilder<StandInWeapon>& b) { b.field("ammo", &StandInWeapon::ammo); });
+    r.add<StandInWeapons>("StandInWeapons", [](TypeBuilder<StandInWeapons>& b) {
+        b.field("givenSlot", &StandInWeapons::givenSlot).op("GiveSlot3", &StandInWeapons::GiveSlot3);
+    });
+    r.add<StandInMouseLook>("StandInMouseLook", [](TypeBuilder<StandInMouseLook>& b) {
+        b.field("sensitivity", &StandInMouseLook::sensitivity);
+    });
+    r.add<StandInEnemyHealth>("EnemyHealth", [](TypeBuilder<StandInEnemyHealth>& b) {
+        b.field("hitPoints", &StandInEnemyHealth::hitPoints).op("ApplyDamage", &StandInEnemyHealth::ApplyDamage);
+    });
+}
+
+inline std::string fixtureRoot() { return std::string(SORTIE_SOURCE_DIR) + "/tests/game/mission/fixtures"; }
+
+class MissionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        registerUiTypes();
+        game::registerMissionTypes();
+        registerStandIns();
+        store.openInMemory();
+        Prefs::use(&store);
+        Network::setReachable(true);
+        sdk::analytics::AnalyticsDevice::reset();
+        world = std::make_unique<World>();
+        world->makeCurrent();
+        AudioSystemConfig audio;
+        audio.backend = AudioBackend::Recording;
+        world->setService(std::make_shared<AudioSystem>(audio));
+        scenes = &SceneManager::install(*world, fixtureRoot());
+    }
+    void TearDown() override {
+        world.reset();
+        Prefs::use(nullptr);
+        sdk::analytics::AnalyticsDevice::reset();
+        Network::setReachable(true);
+    }
+
+    // Writes the hand-over a menu makes, loads the fixture scene and runs until it is active.
+    void play(const std::string& episode, int level) {
+        Prefs::SetString("Selected_Episode", episode);
+        Prefs::SetInt("Selected_Level", level);
+        load("MissionPlay");
+    }
+    void load(const std::string& scene) {
+        std::shared_ptr<AsyncOperation> op = scenes->loadSceneAsync(scene);
+        for (int i = 0; i < 10 && !op->isDone(); ++i) frame();
+        ASSERT_FALSE(op->failed());
+        ASSERT_EQ(world->sceneName(), scene);
+    }
+    void frame() { world->stepFixed(kStep); }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) frame();
+    }
+    // Frames until `s` more seconds of game time have passed (the time scale must be above 0).
+    void seconds(float s) {
+        const double until = world->time().time + s - 1e-6;
+        while (world->time().time < until) frame();
+    }
+
+    GameObject& object(const std::string& path) {
+        GameObject* go = world->findPath(path);
+        if (!go) ADD_FAILURE() << "no object " << path;
+        return *go;
+    }
+    bool active(const std::string& path) { return object(path).activeInHierarchy(); }
+    std::string text(const std::string& path) { return object(path).getComponent<Text>()->text(); }
+    bool click(const std::string& path) { return UiSystem::click(object(path)); }
+    game::GameStat& stat() { return *object("Scripts").getComponent<game::GameStat>(); }
+    game::EnemyCounter& counter() { return *object("Scripts").getComponent<game::EnemyCounter>(); }
+    StandInPlayerBody& body() { return *object("FPS Player").getComponent<StandInPlayerBody>(); }
+    void killEnemy(const std::string& missionPath, int child) {
+        object(missionPath).transform().child(child)->gameObject().getComponent<StandInEnemyHealth>()->ApplyDamage(1000.0f);
+    }
+    void kill(const std::string& enemyPath) { object(enemyPath).getComponent<StandInEnemyHealth>()->ApplyDamage(1000.0f); }
+    // A copy of a template under "Templates", as a pickup or a headshot makes one.
+    void grant(const std::string& templateName) { Instantiate(object("Templates/" + templateName)); }
+    int roots(const std::string& name) {
+        int n = 0;
+        for (GameObject* r : world->rootsInOrder()) n += r->name() == name ? 1 : 0;
+        return n;
+    }
+    std::vector<std::string> eventNames() {
+        std::vector<std::string> out;
+        for (const auto& e : sdk::analytics::AnalyticsDevice::events()) out.push_back(e.name);
+        return out;
+    }
+
+    SettingsStore store;
+    std::unique_ptr<World> world;
+    SceneManager* scenes = nullptr;
+    LogCapture log;
+};
+
+}  // namespace missiontest

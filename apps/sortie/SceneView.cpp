@@ -69,12 +69,16 @@ Color layerColor(int layer) {
 void drawScene3D(Renderer& renderer, World& world) {
     Camera* camera = Camera::main();
     if (!camera) return;
-    const Transform& ct = camera->transform();
+    Transform& ct = camera->transform();
     const Mat4 view = glm::inverse(math::trs(ct.position(), ct.rotation(), Vec3(1.0f)));
     renderer.setCamera(view, camera->fieldOfView, camera->nearClip, camera->farClip);
+    // The camera's own rig (the player's body and hit collider) stays out of its view.
+    Transform* rig = &camera->transform();
+    while (rig->parent()) rig = rig->parent();
     for (Collider* c : world.findObjectsOfType<Collider>()) {
         const GameObject& go = c->gameObject();
         if (!c->enabled() || c->isTrigger || go.layer() == layers::kPlayer) continue;
+        if (go.transform().isChildOf(*rig) || go.compareTag("Player")) continue;
         const Transform& t = go.transform();
         const Color color = layerColor(go.layer());
         if (auto* box = dynamic_cast<BoxCollider*>(c)) {
@@ -115,7 +119,8 @@ void drawUi(Renderer& renderer, World& world, Vec2 screen) {
 }  // namespace
 
 void drawWorld(Renderer& renderer, World& world, Vec2 screen) {
-    renderer.beginFrame(screen, Color(0.06f, 0.07f, 0.09f, 1.0f));
+    // A sky behind the 3D view; menus without a camera keep the dark backdrop.
+    renderer.beginFrame(screen, Camera::main() ? Color(0.46f, 0.56f, 0.68f, 1.0f) : Color(0.06f, 0.07f, 0.09f, 1.0f));
     drawScene3D(renderer, world);
     drawUi(renderer, world, screen);
 }

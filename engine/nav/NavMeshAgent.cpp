@@ -79,6 +79,7 @@ void NavMeshAgent::place(NavigationSystem& system) {
     }
     if (updatePosition) t.setPosition(c->position(*id_));
     poseVersion_ = t.version();
+    posedAt_ = t.position();
 }
 
 void NavMeshAgent::unplace(NavigationSystem& system) {
@@ -104,8 +105,11 @@ void NavMeshAgent::beforeStep(NavigationSystem& system) {
     Transform& t = transform();
     if (updatePosition && t.version() != poseVersion_) {
         // Code moved the object: the agent goes where it was put (when that is on the mesh).
-        c->warp(*id_, t.position());
+        // A change of rotation alone (a soldier turning to aim) keeps the agent walking.
+        const Vec3 p = t.position();
+        if (math::sqrMagnitude(p - posedAt_) > 1e-8f) c->warp(*id_, p);
         poseVersion_ = t.version();
+        posedAt_ = p;
     }
 }
 
@@ -123,6 +127,7 @@ void NavMeshAgent::afterStep(float dt) {
         }
     }
     poseVersion_ = t.version();
+    posedAt_ = t.position();
 }
 
 bool NavMeshAgent::setDestination(const Vec3& target) {
@@ -169,6 +174,7 @@ bool NavMeshAgent::warp(const Vec3& position) {
     if (!c->warp(*id_, position)) return false;
     if (updatePosition) t.setPosition(c->position(*id_));
     poseVersion_ = t.version();
+    posedAt_ = t.position();
     return true;
 }
 

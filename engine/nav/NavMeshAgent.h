@@ -89,6 +89,7 @@ private:
     NavAgentParams applied_;        // what the crowd has
     bool appliedStopped_ = false;
     std::uint64_t poseVersion_ = 0;  // the transform as the agent last left it
+    Vec3 posedAt_{0.0f};             // ... and its position then: turning the object is no move
     bool warnedOffMesh_ = false;
 };
 

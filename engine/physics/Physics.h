@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/core/Ref.h"
+#include "engine/physics/Collider.h"  // RayHit::collider() hands out the type
 #include "engine/math/Types.h"
 #include "engine/physics/Layers.h"
 #include "engine/physics/PhysicsTypes.h"

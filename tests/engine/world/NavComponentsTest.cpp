@@ -117,6 +117,22 @@ TEST_F(AgentTest, CodeMovingTheObjectWarpsTheAgent) {
     EXPECT_LT(math::distance(agent.transform().position(), Vec3(-6, 0, 2)), 0.05f);
 }
 
+TEST_F(AgentTest, CodeTurningTheObjectKeepsTheAgentWalking) {
+    NavMeshAgent& agent = agentAt({-5, 0, 0});
+    agent.speed = 4.0f;
+    agent.updateRotation = false;
+    ASSERT_TRUE(agent.setDestination({5, 0, 0}));
+    step(20);
+    const float speed = math::magnitude(agent.velocity());
+    ASSERT_GT(speed, 1.0f);
+    // A soldier turning to aim every frame: a rotation is no teleport.
+    for (int i = 0; i < 10; ++i) {
+        agent.transform().setEulerAngles({0, 30.0f * static_cast<float>(i), 0});
+        step();
+    }
+    EXPECT_GT(math::magnitude(agent.velocity()), speed * 0.9f);
+}
+
 // ---------------------------------------------------------------- scene bakes
 
 // Reads its agent while the scene's objects come to life, as an NPC does when enabled.

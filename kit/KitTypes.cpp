@@ -6,6 +6,7 @@
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsSystem.h"
+#include "engine/runtime/WorldServices.h"
 #include "kit/enemy/EnemyHealth.h"
 #include "kit/enemy/Soldier.h"
 #include "kit/player/CameraAnims.h"
@@ -29,8 +30,8 @@ void registerKitTypes() {
     static bool done = false;
     if (done) return;
     done = true;
-    registerPhysicsTypes();
-    registerNavTypes();
+    // The engine components the kit's prefabs carry (colliders, agents, sources, cameras).
+    registerWorldTypes();
     TypeRegistry& r = TypeRegistry::instance();
 
     r.add<InputControl>("InputControl", [](TypeBuilder<InputControl>& b) {
@@ -111,6 +112,9 @@ void registerKitTypes() {
             .field("impactEffect", &WeaponBehavior::impactEffect)
             .field("projectile", &WeaponBehavior::projectile)
             .field("throwSpeed", &WeaponBehavior::throwSpeed)
+            .field("fireSound", &WeaponBehavior::fireSound)
+            .field("reloadSound", &WeaponBehavior::reloadSound)
+            .field("emptySound", &WeaponBehavior::emptySound)
             .field("shootStartTime", &WeaponBehavior::shootStartTime)
             .field("releaseTime", &WeaponBehavior::releaseTime)
             .field("lastFireTime", &WeaponBehavior::lastFireTime)
@@ -355,6 +359,7 @@ void registerKitTypes() {
             .field("model", &Soldier::model)
             .field("muzzle", &Soldier::muzzle)
             .field("muzzleFlash", &Soldier::muzzleFlash)
+            .field("fireSound", &Soldier::fireSound)
             .enumField("state", &Soldier::state, {"Idle", "Alert", "Dead"})
             .field("targetVisible", &Soldier::targetVisible)
             .field("heardPlayer", &Soldier::heardPlayer)

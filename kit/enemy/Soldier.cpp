@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
@@ -144,6 +145,8 @@ void Soldier::shootAt(const Vec3& aim) {
     const Vec3 dir = math::forward(aimRot);
     ++shotsFired;
     if (muzzleFlash) Instantiate(*muzzleFlash, origin, aimRot);
+    if (!fireSound.empty())
+        if (AudioSource* source = gameObject().getComponentInChildren<AudioSource>()) source->playOneShot(fireSound);
     const std::uint32_t mask = searchMask != 0 ? static_cast<std::uint32_t>(searchMask) : layers::kNpcSearch;
     for (const RayHit& h : Physics::raycastAll(origin, dir, sightRange * 1.5f, mask)) {
         const Transform* t = h.transform();

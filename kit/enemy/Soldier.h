@@ -1,4 +1,6 @@
 #pragma once
+
+#include <string>
 // The enemy package's soldier: a simple, solid fighter for the missions before the NPC agents.
 //
 //   Idle   → sees the player (range, field of view, line of sight through the search layers), hears
@@ -55,6 +57,7 @@ public:
     engine::Ref<engine::Transform> model;   // turns to aim; this object when empty (see below)
     engine::Ref<engine::Transform> muzzle;  // shots start here; the eye when empty
     engine::Ref<engine::GameObject> muzzleFlash;
+    std::string fireSound;  // clip asset played (3D, from the soldier) at each shot
 
     // ---- state
     State state = State::Idle;

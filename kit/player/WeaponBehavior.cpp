@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
@@ -140,6 +141,7 @@ bool WeaponBehavior::fire() {
     }
     if (!haveWeapon || !isActiveAndEnabled() || !isReady()) return false;
     if (bulletsLeft <= 0) {
+        if (ammo <= 0) playSound(emptySound, 1.0f);
         Reload();
         return false;
     }
@@ -175,6 +177,13 @@ void WeaponBehavior::shoot() {
     if (muzzleFlash)
         Instantiate(*muzzleFlash, transform().position() + transform().forward() * 0.6f,
                     transform().rotation());
+    // A silenced weapon is quieter to the player too, not only to the enemies' ears.
+    playSound(fireSound, silentShots ? 0.35f : 1.0f);
+}
+
+void WeaponBehavior::playSound(const std::string& clip, float volume) {
+    if (clip.empty()) return;
+    if (AudioSource* source = gameObject().getComponentInParent<AudioSource>()) source->playOneShot(clip, volume);
 }
 
 bool WeaponBehavior::pellet(const Vec3& origin, const Vec3& dir) {
@@ -212,6 +221,7 @@ void WeaponBehavior::Reload() {
     if (meleeSwingDelay > 0.0f) return;
     reloading = true;
     reloadEndTime = Time::time() + reloadTime;
+    playSound(reloadSound, 1.0f);
 }
 
 void WeaponBehavior::finishReload() {

@@ -52,6 +52,9 @@ public:
     engine::Ref<engine::GameObject> muzzleFlash;  // template copied at the muzzle per shot
     engine::Ref<engine::GameObject> impactEffect; // template copied at each world hit
     engine::Ref<engine::GameObject> projectile;   // grenade: the thrown template
+    std::string fireSound;    // clip asset played at each shot ("audio/rifle_shot.wav")
+    std::string reloadSound;  // ... when a reload starts
+    std::string emptySound;   // ... when the trigger is pulled with nothing left
     float throwSpeed = 16.0f;                     // grenade: launch speed
 
     // ---- state that other components read
@@ -88,6 +91,7 @@ public:
 
 private:
     void shoot();
+    void playSound(const std::string& clip, float volume);
     void throwGrenade();
     void finishReload();
     void meleeHit();

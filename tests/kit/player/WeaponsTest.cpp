@@ -1,6 +1,10 @@
 // Weapon slots from the saved settings, switching, the grenade's count, reload and hit-scan.
 
+#include <map>
 #include <set>
+
+#include "engine/audio/AudioService.h"
+#include "engine/audio/AudioSource.h"
 
 #include "tests/kit/KitTestWorld.h"
 
@@ -152,6 +156,31 @@ TEST_F(WeaponsTest, ClipEmptiesReloadsFromReserveAndRespectsFireRate) {
     input->scripted().tap("Reload");  // nothing left: no reload
     frames(2);
     EXPECT_FALSE(gun.reloading);
+}
+
+TEST_F(WeaponsTest, ShotsReloadsAndEmptyTriggersSoundThroughTheRigsSource) {
+    AudioSystemConfig config;
+    config.backend = AudioBackend::Recording;
+    config.recordPlays = true;
+    AudioService& audio = AudioService::install(*world, config, std::filesystem::path(SORTIE_SOURCE_DIR) / "assets");
+    floor();
+    makeRig();
+    rig.weapons->gameObject().addComponent<AudioSource>();
+    frame();
+    WeaponBehavior& gun = *rig.guns[0];
+    gun.fireSound = "audio/rifle_shot.wav";
+    gun.reloadSound = "audio/reload.wav";
+    gun.emptySound = "audio/empty_click.wav";
+    gun.bulletsPerClip = gun.bulletsLeft = 2;
+    gun.ammo = 0;
+    gun.fireRate = 0.1f;
+    input->scripted().hold("Fire", 30);
+    seconds(0.5f);
+    std::map<std::string, int> plays;
+    for (const PlayRecord& p : audio.system().plays()) ++plays[p.clip];
+    EXPECT_EQ(plays["rifle_shot"], 2);
+    EXPECT_EQ(plays["reload"], 0);  // nothing in reserve: no reload to hear
+    EXPECT_GT(plays["empty_click"], 0);
 }
 
 TEST_F(WeaponsTest, SwitchingCancelsReloadAndTheNewGunWaitsItsReadyTime) {

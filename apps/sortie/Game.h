@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -65,6 +66,9 @@ public:
     // Resets the settings store to empty (scenario `prefs clear`).
     void clearSettings();
 
+    // Positions that scenario expectations remember between checks (e.g. sounds heard so far).
+    std::map<std::string, std::uint64_t>& scenarioMarks() { return scenarioMarks_; }
+
 private:
     void step(float seconds, bool fixed);
     bool runUntilActive(const std::shared_ptr<engine::AsyncOperation>& op, int maxFrames);
@@ -76,6 +80,7 @@ private:
     int stderrSink_ = 0;
     std::unique_ptr<engine::SettingsStore> settings_;
     std::unique_ptr<engine::World> world_;
+    std::map<std::string, std::uint64_t> scenarioMarks_;
 };
 
 // The assets directory of the source tree (baked in at build time), or SORTIE_ASSETS.

@@ -1,7 +1,10 @@
 // Scenario steps and conditions for the parts of the game above the engine: adverts now,
 // the player, analytics and sounds as they arrive.
 #include "apps/sortie/ScenarioHooks.h"
+#include "apps/sortie/Game.h"
 #include "apps/sortie/ScenarioSyntax.h"
+#include "engine/audio/AudioService.h"
+#include "engine/core/TypeRegistry.h"
 #include "game/monetisation/BannerPlacements.h"
 #include "sdk/ads/AdDevice.h"
 
@@ -50,12 +53,62 @@ ScenarioCheck countCondition(const std::vector<std::string>& a, const char* what
     return c;
 }
 
+// player hp VALUE: the player body's hit points, as damage or a medkit would set them.
+std::string playerStep(Game& game, const std::vector<std::string>& a) {
+    float hp = 0;
+    if (a.size() != 2 || a[0] != "hp" || !parseFloat(a[1], hp)) return "usage: player hp VALUE";
+    engine::GameObject* player = game.world().find("FPS Player");
+    engine::Component* body = player ? player->getComponentByTypeName("PlayerBody") : nullptr;
+    const engine::FieldInfo* f = body && body->typeInfo() ? body->typeInfo()->field("hitPoints") : nullptr;
+    if (!f || f->kind != engine::FieldKind::Float) return "player hp: no active \"FPS Player\" with a PlayerBody";
+    *static_cast<float*>(f->address(*body)) = hp;
+    return {};
+}
+
+// Objects named NAME and their copies NAME(Clone) count as the object at PATH.
+bool namedLike(const std::string& name, const std::string& base) {
+    return name == base || name == base + "(Clone)";
+}
+
+// expect sound PATH / nosound PATH: a sound from the object at PATH (or a copy of it) since the
+// last sound expectation on PATH.
+ScenarioCheck soundCondition(Game& game, const std::vector<std::string>& a, bool wanted) {
+    ScenarioCheck c;
+    if (a.size() != 1) return c.error = std::string("usage: expect ") + (wanted ? "sound" : "nosound") + " PATH", c;
+    engine::AudioService* audio = engine::AudioService::of(game.world());
+    if (!audio) return c.error = "expect sound: the game has no audio", c;
+    std::string error;
+    std::string base;
+    if (engine::GameObject* go = resolvePath(game.world(), a[0], error))
+        base = go->name();
+    else
+        base = a[0].substr(a[0].find_last_of("/@:") == std::string::npos ? 0 : a[0].find_last_of("/@") + 1);
+    std::uint64_t& mark = game.scenarioMarks()["sound:" + a[0]];
+    const auto& starts = audio->starts();
+    const std::uint64_t dropped = audio->startsDropped();
+    std::vector<std::string> heard;
+    for (std::uint64_t i = std::max(mark, dropped); i < dropped + starts.size(); ++i) {
+        const engine::AudioService::SoundStart& s = starts[static_cast<std::size_t>(i - dropped)];
+        if (namedLike(s.object, base)) heard.push_back(s.clip);
+    }
+    mark = dropped + starts.size();
+    c.expected = wanted ? "a sound from " + base : "no sound from " + base;
+    c.got = heard.empty() ? "none" : std::to_string(heard.size()) + " (" + heard.front() + (heard.size() > 1 ? ", ..." : "") + ")";
+    c.holds = wanted != heard.empty();
+    return c;
+}
+
 }  // namespace
 
 void registerGameScenarioSteps() {
     registerAnalyticsScenarioSteps();
     ScenarioHooks& h = scenarioHooks();
     h.steps["ads"] = advertStep;
+    h.steps["player"] = playerStep;
+    h.conditions["sound"] = [](Game& g, const std::vector<std::string>& a, float) { return soundCondition(g, a, true); };
+    h.conditions["nosound"] = [](Game& g, const std::vector<std::string>& a, float) {
+        return soundCondition(g, a, false);
+    };
     h.conditions["banner"] = bannerCondition;
     h.conditions["interstitials"] = [](Game&, const std::vector<std::string>& a, float) {
         return countCondition(a, "interstitials", sdk::ads::AdDevice::get().interstitialsShown());

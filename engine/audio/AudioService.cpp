@@ -129,4 +129,12 @@ void registerAudioTypes() {
     });
 }
 
+void AudioService::noteStart(const AudioSource& source, const AudioClip& clip) {
+    if (starts_.size() >= kStartHistory) {
+        starts_.pop_front();
+        ++startsDropped_;
+    }
+    starts_.push_back({source.gameObject().name(), clip.name(), world_.time().unscaledTime});
+}
+
 }  // namespace engine

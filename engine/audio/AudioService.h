@@ -7,6 +7,7 @@
 //   3. the system advances by the frame's unscaled time (sounds play on while the game is
 //      paused by time scale 0).
 
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -51,7 +52,19 @@ public:
 
     std::size_t sourceCount() const { return sources_.size(); }
 
+    // Every sound a source started (play or one-shot), oldest first, for tests and scenarios
+    // that ask what a player heard; the oldest are dropped past kStartHistory.
+    struct SoundStart {
+        std::string object;  // the source's object's name
+        std::string clip;
+        double time = 0.0;   // the world's unscaled time
+    };
+    static constexpr std::size_t kStartHistory = 4096;
+    const std::deque<SoundStart>& starts() const { return starts_; }
+    std::uint64_t startsDropped() const { return startsDropped_; }
+
 private:
+    void noteStart(const AudioSource& source, const AudioClip& clip);
     friend class AudioSource;
     friend class AudioListener;
     void followListener(float dt);
@@ -65,6 +78,8 @@ private:
     bool hasListenerPosition_ = false;
     Vec3 listenerPosition_{0.0f};
     int hookId_ = 0;
+    std::deque<SoundStart> starts_;
+    std::uint64_t startsDropped_ = 0;
 };
 
 // Registers AudioSource, AudioListener and OneShotSound with their fields. Idempotent.

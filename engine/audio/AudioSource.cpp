@@ -115,6 +115,7 @@ void AudioSource::play() {
     if (!pushed_.clip) return;
     svc->system().play(handle_);
     ++starts_;
+    svc->noteStart(*this, *pushed_.clip);
 }
 
 void AudioSource::playOneShot(const std::string& clipPath, float volumeScale) {
@@ -127,6 +128,7 @@ void AudioSource::playOneShot(AudioClipPtr clip, float volumeScale) {
     std::shared_ptr<AudioService> svc = service_.lock();
     if (!svc || !handle_.valid() || !isActiveAndEnabled() || !clip) return;
     sync(*svc, 0.0f);
+    svc->noteStart(*this, *clip);
     svc->system().playOneShot(handle_, std::move(clip), volumeScale);
     ++starts_;
 }

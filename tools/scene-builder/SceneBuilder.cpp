@@ -1,0 +1,517 @@
+#include "tools/scene-builder/SceneBuilder.h"
+
+#include <string>
+
+namespace scene_builder {
+
+namespace {
+
+constexpr const char* kSoldierPrefab = "prefabs/kit/Soldier.prefab.json";
+constexpr const char* kRigPrefab = "prefabs/kit/PlayerRig.prefab.json";
+constexpr const char* kTouchPrefab = "prefabs/kit/TouchControls.prefab.json";
+constexpr int kUiLayer = 5;
+constexpr int kTriggerLayer = 12;
+constexpr int kObstacleLayer = 13;
+constexpr double kWallThickness = 1.0;
+
+Json object(const std::string& id, const std::string& name) {
+    Json o = Json::object();
+    if (!id.empty()) o.set("id", id);
+    o.set("name", name);
+    return o;
+}
+
+Json component(const std::string& type, Json fields = Json::object()) {
+    Json c = Json::object();
+    c.set("type", type);
+    if (fields.isObject() && fields.dump() != "{}\n") c.set("fields", std::move(fields));
+    return c;
+}
+
+Json binding(const std::string& operation) {
+    Json b = Json::object();
+    b.set("target", refTo("scripts"));
+    b.set("component", "GameStat");
+    b.set("operation", operation);
+    return b;
+}
+
+Json box(const std::string& name, int layer, double x, double y, double z, double sx, double sy, double sz) {
+    Json o = object("", name);
+    o.set("layer", layer);
+    o.set("position", vec({x, y, z}));
+    Json f = Json::object();
+    f.set("size", vec({sx, sy, sz}));
+    o.set("components", Json::Array{component("BoxCollider", std::move(f))});
+    return o;
+}
+
+// ---- UI
+
+struct Place {
+    double ax0 = 0.5, ay0 = 0.5, ax1 = 0.5, ay1 = 0.5;  // anchors
+    double x = 0.0, y = 0.0, w = 100.0, h = 40.0;       // anchored position, size
+};
+
+Place centre(double x, double y, double w, double h) { return {0.5, 0.5, 0.5, 0.5, x, y, w, h}; }
+Place stretch() { return {0, 0, 1, 1, 0, 0, 0, 0}; }
+
+Json rect(const Place& p) {
+    Json f = Json::object();
+    f.set("anchorMin", vec({p.ax0, p.ay0}));
+    f.set("anchorMax", vec({p.ax1, p.ay1}));
+    f.set("anchoredPosition", vec({p.x, p.y}));
+    f.set("sizeDelta", vec({p.w, p.h}));
+    return component("Rect", std::move(f));
+}
+
+class Ui {
+public:
+    static Json text(const std::string& id, const std::string& name, const std::string& text, int size,
+                     const Place& p, const std::string& align = "MiddleCenter", const std::string& colour = "#FFFFFFFF") {
+        Json f = Json::object();
+        f.set("text", text);
+        f.set("fontSize", size);
+        f.set("color", colour);
+        f.set("alignment", align);
+        return withComponents(id, name, p, {component("Text", std::move(f))});
+    }
+
+    static Json image(const std::string& id, const std::string& name, const Place& p, const std::string& colour,
+                      bool raycast = false, bool active = true) {
+        Json f = Json::object();
+        f.set("color", colour);
+        if (!raycast) f.set("raycastTarget", false);
+        return withComponents(id, name, p, {component("Image", std::move(f))}, active);
+    }
+
+    // A panel: a dimmed, touch-catching background holding its children.
+    static Json panel(const std::string& id, const std::string& name, const std::string& colour, Json::Array children) {
+        Json f = Json::object();
+        f.set("color", colour);
+        Json o = withComponents(id, name, stretch(), {component("Image", std::move(f))}, false);
+        o.set("children", Json(std::move(children)));
+        return o;
+    }
+
+    static Json button(const std::string& id, const std::string& name, const std::string& label,
+                       const std::string& operation, const Place& p, const std::string& labelId = "",
+                       Json::Array extraChildren = {}) {
+        Json img = Json::object();
+        img.set("color", "#2B3A48E6");
+        Json b = Json::object();
+        b.set("onClick", Json::Array{binding(operation)});
+        Json o = withComponents(id, name, p, {component("Image", std::move(img)), component("Button", std::move(b))});
+        Json::Array children{text(labelId, "Label", label, 24, stretch())};
+        for (Json& c : extraChildren) children.push_back(std::move(c));
+        o.set("children", Json(std::move(children)));
+        return o;
+    }
+
+    static Json withComponents(const std::string& id, const std::string& name, const Place& p, Json::Array extra,
+                               bool active = true) {
+        Json o = object(id, name);
+        o.set("layer", kUiLayer);
+        if (!active) o.set("active", false);
+        Json::Array list{rect(p)};
+        for (Json& c : extra) list.push_back(std::move(c));
+        o.set("components", Json(std::move(list)));
+        return o;
+    }
+};
+
+// ---- the parts of the scene
+
+Json templates() {
+    auto sound = [](const std::string& id, const std::string& name, const std::string& clip) {
+        Json o = object(id, name);
+        Json src = Json::object();
+        src.set("clip", clip);
+        src.set("volume", 1.0);
+        src.set("spatialBlend", 0);
+        src.set("playOnAwake", true);
+        Json shot = Json::object();
+        shot.set("timeout", 5);
+        o.set("components", Json::Array{component("AudioSource", std::move(src)), component("OneShotSound", std::move(shot))});
+        return o;
+    };
+    // A reward copy grants once when it starts and then removes itself.
+    auto reward = [](const std::string& id, const std::string& name, const std::string& rewardName) {
+        Json o = object(id, name);
+        Json r = Json::object();
+        r.set("RewardName", rewardName);
+        Json d = Json::object();
+        d.set("Time", 1);
+        o.set("components", Json::Array{component("AddReward", std::move(r)), component("DestroyAfterSomeTime", std::move(d))});
+        return o;
+    };
+    Json t = object("templates", "Templates");
+    t.set("active", false);
+    t.set("children", Json::Array{
+                          sound("clickSound", "ClickSound", "audio/ui_click.wav"),
+                          sound("completeSound", "CompleteSound", "audio/mission_complete.wav"),
+                          sound("failSound", "FailSound", "audio/mission_failed.wav"),
+                          reward("ammoReward", "AmmoReward", "Ammo"),
+                          reward("coinReward", "CoinReward", "Coin"),
+                          reward("medKitReward", "MedKitReward", "MedKit"),
+                          reward("headshotReward", "HeadshotReward", "Headshot"),
+                      });
+    return t;
+}
+
+struct Offset {
+    double x = 0.0;
+    double z = 0.0;
+};
+
+Offset offsetOf(const Level& level, std::size_t i) {
+    const auto col = static_cast<double>(i % static_cast<std::size_t>(level.columns));
+    const auto row = static_cast<double>(i / static_cast<std::size_t>(level.columns));
+    return {col * level.spacing, row * level.spacing};
+}
+
+Json arena(const Mission& m, std::size_t i, Offset at) {
+    Json a = object("", "Arena" + std::to_string(i));
+    a.set("position", vec({at.x, 0, at.z}));
+    const double hw = m.width / 2.0, hd = m.depth / 2.0, h = m.wallHeight;
+    Json::Array parts{
+        box("Floor", 0, 0, -0.5, 0, m.width, 1, m.depth),
+        box("Wall North", 0, 0, h / 2, hd + kWallThickness / 2, m.width + 2 * kWallThickness, h, kWallThickness),
+        box("Wall South", 0, 0, h / 2, -hd - kWallThickness / 2, m.width + 2 * kWallThickness, h, kWallThickness),
+        box("Wall East", 0, hw + kWallThickness / 2, h / 2, 0, kWallThickness, h, m.depth),
+        box("Wall West", 0, -hw - kWallThickness / 2, h / 2, 0, kWallThickness, h, m.depth),
+    };
+    int n = 1;
+    for (const Cover& c : m.cover)
+        parts.push_back(box("Cover " + std::to_string(n++), kObstacleLayer, c.x, c.height / 2, c.z, c.width, c.height, c.depth));
+    a.set("children", Json(std::move(parts)));
+    return a;
+}
+
+Json soldier(const std::string& id, const std::string& name, const Placement& p, const Level& level, const Mission& m,
+             const std::string& wave) {
+    Json o = Json::object();
+    o.set("prefab", kSoldierPrefab);
+    o.set("id", id);
+    o.set("name", name);
+    o.set("position", vec({p.x, 0, p.z}));
+    o.set("rotation", vec({0, p.yaw, 0}));
+    Json ov = Json::object();
+    ov.set("Model/Head:HitBox.headshotTemplate", refTo("headshotReward"));
+    for (const auto& [field, value] : level.soldier) ov.set("Soldier." + field, value);
+    for (const auto& [field, value] : m.soldier) ov.set("Soldier." + field, value);
+    o.set("overrides", std::move(ov));
+
+    Json die = Json::object();
+    die.set("ObjectToOnAfterDeath", refTo(id + "/Remains"));
+    if (!wave.empty()) {
+        die.set("WaveFlag", true);
+        die.set("WaveOfEnemy", refTo(wave));
+    }
+    die.set("AnimatorObject", refTo(id));
+    die.set("Fatality", refTo(id + "/Fatality"));
+    o.set("components", Json::Array{component("Die", std::move(die))});
+
+    // The remains stay where the enemy fell; the finishing effect removes itself.
+    Json remains = object("", "Remains");
+    remains.set("active", false);
+    Json fatality = object("", "Fatality");
+    fatality.set("active", false);
+    fatality.set("position", vec({0, 1.2, 0}));
+    Json d = Json::object();
+    d.set("Time", 2);
+    fatality.set("components", Json::Array{component("DestroyAfterSomeTime", std::move(d))});
+    o.set("children", Json::Array{std::move(remains), std::move(fatality)});
+    return o;
+}
+
+Json pickup(const Pickup& p, const std::string& id) {
+    const bool scar = p.kind == "ScarL";
+    Json o = object(id, scar ? "ScarL" : p.kind + "Pickup");
+    o.set("layer", kTriggerLayer);
+    o.set("position", vec({p.x, 1, p.z}));
+    Json col = Json::object();
+    col.set("isTrigger", true);
+    col.set("size", vec({1.2, 2, 1.2}));
+    const std::string reward = scar || p.kind == "Ammo" ? "ammoReward" : p.kind == "Coin" ? "coinReward" : "medKitReward";
+    Json pr = Json::object();
+    pr.set("RewardPrefab", refTo(reward));
+    o.set("components", Json::Array{component("BoxCollider", std::move(col)), component("PickupReward", std::move(pr))});
+    return o;
+}
+
+Json missionObject(const Level& level, const Mission& m, std::size_t i, Offset at) {
+    const std::string mid = "m" + std::to_string(i);
+    Json o = object(mid, "Mission" + std::to_string(i));
+    o.set("active", false);
+    o.set("position", vec({at.x, 0, at.z}));
+    Json::Array children;
+
+    // Groups: 0 is the first group, k the (k-1)th wave. Each wave is released by one enemy of
+    // the group before it.
+    std::vector<const std::vector<Placement>*> groups{&m.enemies};
+    for (const Wave& w : m.waves) groups.push_back(&w.enemies);
+    auto waveId = [&](std::size_t w) { return mid + "w" + std::to_string(w); };
+    auto enemyId = [&](std::size_t g, std::size_t k) { return mid + "g" + std::to_string(g) + "e" + std::to_string(k); };
+    int number = 1;
+    auto groupEnemies = [&](std::size_t g) {
+        Json::Array out;
+        const std::vector<Placement>& list = *groups[g];
+        std::size_t releaser = list.size();
+        std::string released;
+        if (g < m.waves.size()) {
+            const int by = m.waves[g].releasedBy;
+            releaser = by < 0 ? list.size() - 1 : static_cast<std::size_t>(by);
+            released = waveId(g + 1);
+        }
+        for (std::size_t k = 0; k < list.size(); ++k)
+            out.push_back(soldier(enemyId(g, k), "Soldier" + std::to_string(number++), list[k], level, m,
+                                  k == releaser ? released : std::string()));
+        return out;
+    };
+    for (Json& e : groupEnemies(0)) children.push_back(std::move(e));
+    for (std::size_t w = 1; w < groups.size(); ++w) {
+        Json wave = object(waveId(w), "Wave" + std::to_string(w));
+        wave.set("active", false);
+        wave.set("children", Json(groupEnemies(w)));
+        children.push_back(std::move(wave));
+    }
+    for (std::size_t k = 0; k < m.pickups.size(); ++k)
+        children.push_back(pickup(m.pickups[k], mid + "p" + std::to_string(k)));
+    if (m.timer) {
+        Json t = object("", "Timer");
+        Json f = Json::object();
+        f.set("TimeToDisplay", *m.timer);
+        f.set("TimeText", refTo("timerText"));
+        t.set("components", Json::Array{component("TimerScr", std::move(f))});
+        children.push_back(std::move(t));
+    }
+    o.set("children", Json(std::move(children)));
+    return o;
+}
+
+Json canvas() {
+    const std::string dim = "#000000B3";
+    Json::Array hud{
+        Ui::image("healthBarBack", "HealthBarBack", {0, 1, 0, 1, 180, -30, 300, 22}, "#00000080"),
+        [] {
+            Json f = Json::object();
+            f.set("color", "#3FBF4FFF");
+            f.set("fillMethod", "Horizontal");
+            f.set("fillAmount", 1);
+            f.set("raycastTarget", false);
+            return Ui::withComponents("healthBar", "HealthBar", {0, 1, 0, 1, 180, -30, 300, 22},
+                                      {component("Image", std::move(f))});
+        }(),
+        Ui::text("healthText", "HealthText", "100", 22, {0, 1, 0, 1, 370, -30, 70, 30}, "MiddleLeft"),
+        Ui::text("grenadeText", "GrenadeCountText", "0", 22, {0, 1, 0, 1, 60, -64, 90, 30}, "MiddleLeft"),
+        Ui::text("enemyText", "EnemyCountText", "0/0", 28, {0.5, 1, 0.5, 1, 0, -30, 200, 40}),
+        Ui::text("timerText", "TimerText", "", 28, {0.5, 1, 0.5, 1, 0, -70, 200, 40}),
+        Ui::image("crosshair", "Crosshair", centre(0, 0, 24, 24), "#FFFFFFCC"),
+        Ui::button("pauseButton", "PauseButton", "II", "Pause", {1, 1, 1, 1, -50, -40, 64, 56}),
+    };
+    Json hudObject = object("", "HUD");
+    hudObject.set("layer", kUiLayer);
+    hudObject.set("children", Json(std::move(hud)));
+
+    Json banner = Ui::withComponents("banner", "MissionAccomplishedPanel", centre(0, 120, 900, 110), {}, false);
+    banner.set("children", Json::Array{Ui::text("", "Label", "MISSION ACCOMPLISHED", 56, stretch(), "MiddleCenter", "#F2A900FF")});
+
+    auto row = [](const std::string& id, const std::string& name, double y) {
+        return Ui::text(id, name, "0", 28, centre(140, y, 200, 40), "MiddleRight");
+    };
+    auto caption = [](const std::string& text, double y) {
+        return Ui::text("", text + "Caption", text, 28, centre(-140, y, 300, 40), "MiddleLeft");
+    };
+    Json results = Ui::panel("completePanel", "CompletePanel", dim, {
+        Ui::text("", "Title", "RESULTS", 48, centre(0, 250, 600, 60)),
+        caption("Kills", 170), row("totalKills", "TotalKills", 170),
+        caption("KillsReward", 130), row("totalKillsReward", "TotalKillsReward", 130),
+        caption("Headshots", 90), row("totalHeadshots", "TotalHeadshots", 90),
+        caption("HeadshotsReward", 50), row("totalHeadshotsReward", "TotalHeadshotsReward", 50),
+        caption("Coins", 10), row("totalCoins", "TotalCoins", 10),
+        caption("CoinsReward", -30), row("totalCoinsReward", "TotalCoinsReward", -30),
+        caption("Total", -80), row("totalReward", "TotalReward", -80),
+        Ui::button("nextButton", "NextButton", "NEXT", "Next", centre(220, -200, 180, 64)),
+        Ui::button("", "RetryButton", "RETRY", "Retry", centre(0, -200, 180, 64)),
+        Ui::button("", "HomeButton", "HOME", "Home", centre(-220, -200, 180, 64)),
+    });
+    Json reward = Ui::panel("rewardPanel", "RewardPanel", "#000000CC", {
+        Ui::text("", "Title", "WELL DONE, SOLDIER", 44, centre(0, 150, 800, 60)),
+        Ui::button("", "SniperGameButton", "PLAY OUR SNIPER GAME", "OpenSniperGameLink", centre(0, 40, 420, 64)),
+        Ui::button("", "MoreGamesButton", "MORE GAMES", "OpenMoreGames", centre(0, -40, 420, 64)),
+        Ui::button("", "CloseButton", "CLOSE", "CloseRewardPanel", centre(0, -140, 200, 64)),
+    });
+    Json fail = Ui::panel("failPanel", "FailPanel", dim, {
+        Ui::text("", "Title", "MISSION FAILED", 56, centre(0, 120, 800, 80), "MiddleCenter", "#E04040FF"),
+        Ui::button("", "RetryButton", "RETRY", "Retry", centre(110, -60, 200, 64)),
+        Ui::button("", "HomeButton", "HOME", "Home", centre(-110, -60, 200, 64)),
+    });
+
+    Json slider = [] {
+        Json f = Json::object();
+        f.set("minValue", 0.5);
+        f.set("maxValue", 10);
+        f.set("value", 2);
+        Json onChange = Json::object();
+        onChange.set("target", refTo("scripts"));
+        onChange.set("component", "GameStat");
+        onChange.set("operation", "SetSensitivity");
+        f.set("onValueChanged", Json::Array{std::move(onChange)});
+        Json img = Json::object();
+        img.set("color", "#2B3A48E6");
+        Json o = Ui::withComponents("sensitivitySlider", "SensitivitySlider", centre(80, 150, 360, 36),
+                                    {component("Image", std::move(img)), component("Slider", std::move(f))});
+        return o;
+    }();
+    Json tick = Ui::image("tick", "Tick", {1, 0.5, 1, 0.5, -24, 0, 32, 32}, "#3FBF4FFF", false, false);
+    Json pause = Ui::panel("pausePanel", "PausePanel", dim, {
+        Ui::text("", "Title", "PAUSED", 48, centre(0, 250, 600, 60)),
+        Ui::text("", "SensitivityCaption", "SENSITIVITY", 24, centre(-200, 150, 200, 36), "MiddleLeft"),
+        std::move(slider),
+        Ui::button("", "MusicButton", "OFF", "SetMusic", centre(-220, 60, 200, 60), "musicText"),
+        Ui::button("", "SoundButton", "OFF", "SetSound", centre(0, 60, 200, 60), "soundText"),
+        Ui::button("", "TargetAssistButton", "OFF", "SetTargetAssist", centre(220, 60, 200, 60), "targetAssistText"),
+        Ui::button("", "AutoFireButton", "AUTO FIRE", "AutoFireWork", centre(0, -20, 280, 60), "", Json::Array{std::move(tick)}),
+        Ui::button("", "ResumeButton", "RESUME", "Resume", centre(0, -120, 220, 64)),
+        Ui::button("", "RetryButton", "RETRY", "Retry", centre(240, -120, 220, 64)),
+        Ui::button("", "HomeButton", "HOME", "Home", centre(-240, -120, 220, 64)),
+    });
+    Json loading = Ui::panel("loadingPanel", "LoadingPanel", "#101820FF", {
+        Ui::text("", "Label", "LOADING...", 32, centre(0, 40, 600, 50)),
+        Ui::image("", "LoadingBarBack", centre(0, -20, 600, 24), "#00000080"),
+        [] {
+            Json f = Json::object();
+            f.set("color", "#F2A900FF");
+            f.set("fillMethod", "Horizontal");
+            f.set("fillAmount", 0);
+            f.set("raycastTarget", false);
+            return Ui::withComponents("loadingBar", "LoadingImage", centre(0, -20, 600, 24), {component("Image", std::move(f))});
+        }(),
+    });
+
+    Json c = object("canvas", "Canvas");
+    c.set("layer", kUiLayer);
+    Json cf = Json::object();
+    cf.set("referenceResolution", vec({1280, 720}));
+    cf.set("scaleMode", "ScaleWithScreenSize");
+    c.set("components", Json::Array{component("Canvas", std::move(cf))});
+    c.set("children", Json::Array{std::move(hudObject), std::move(banner), std::move(results), std::move(reward),
+                                  std::move(fail), std::move(pause), std::move(loading)});
+    return c;
+}
+
+Json scripts(const Level& level) {
+    Json levels = Json::array(), spawns = Json::array(), totals = Json::array();
+    for (std::size_t i = 0; i < level.missions.size(); ++i) {
+        levels.push(refTo("m" + std::to_string(i)));
+        spawns.push(refTo("s" + std::to_string(i)));
+        totals.push(level.missions[i].enemyTotal());
+    }
+    const std::string weapons = "rig/Camera Pivot/Main Camera/FPS Weapons";
+    Json g = Json::object();
+    g.set("Levels", std::move(levels));
+    g.set("PlayerPositionOfLevels", std::move(spawns));
+    g.set("PlayerObejct", refTo("rig"));
+    g.set("Crosshair", refTo("crosshair"));
+    g.set("HealthBar", refTo("healthBar"));
+    g.set("MissionAccomplishedPanel", refTo("banner"));
+    g.set("CompletePanel", refTo("completePanel"));
+    g.set("PausePanel", refTo("pausePanel"));
+    g.set("FailPanel", refTo("failPanel"));
+    g.set("CompleteSound", refTo("completeSound"));
+    g.set("LoadingPanel", refTo("loadingPanel"));
+    g.set("LoadingImage", refTo("loadingBar"));
+    g.set("FailSound", refTo("failSound"));
+    g.set("ClickSound", refTo("clickSound"));
+    g.set("RewardPanel", refTo("rewardPanel"));
+    g.set("PlayerScr", refTo("rig/FPS Player"));
+    g.set("HealthText", refTo("healthText"));
+    g.set("MusicText", refTo("musicText"));
+    g.set("SoundText", refTo("soundText"));
+    g.set("TargetAssistText", refTo("targetAssistText"));
+    g.set("MouseScr", refTo("rig/Camera Pivot"));
+    g.set("SensitivitySlider", refTo("sensitivitySlider"));
+    g.set("GrenadeCountText", refTo("grenadeText"));
+    g.set("GrenadeWeapon", refTo(weapons + "/Frag Grenade"));
+    g.set("TotalKillsText", refTo("totalKills"));
+    g.set("TotalKillsRewardText", refTo("totalKillsReward"));
+    g.set("TotalHeadshotText", refTo("totalHeadshots"));
+    g.set("TotalHeadshotRewardText", refTo("totalHeadshotsReward"));
+    g.set("TotalCoinsPickText", refTo("totalCoins"));
+    g.set("TotalCoinsPickTextReward", refTo("totalCoinsReward"));
+    g.set("TotalRewardText", refTo("totalReward"));
+    g.set("FireButton", refTo("touch/FireButton"));
+    g.set("Tick", refTo("tick"));
+    Json e = Json::object();
+    e.set("LevelEnemies", std::move(totals));
+    e.set("EnemyCountText", refTo("enemyText"));
+    Json o = object("scripts", "Scripts");
+    o.set("components", Json::Array{component("GameStat", std::move(g)), component("EnemyCounter", std::move(e))});
+    return o;
+}
+
+}  // namespace
+
+Json buildScene(const Level& level, const std::string& sourceName) {
+    Json scene = Json::object();
+    scene.set("//", "generated by tools/scene-builder from " + sourceName + "; edit that file, not this one");
+    scene.set("scene", level.scene);
+
+    Json seeds = Json::array();
+    for (std::size_t i = 0; i < level.missions.size(); ++i) {
+        const Offset at = offsetOf(level, i);
+        seeds.push(vec({at.x + level.missions[i].spawnX, 0, at.z + level.missions[i].spawnZ}));
+    }
+    Json nav = Json::object();
+    nav.set("agentRadius", 0.35);
+    nav.set("seeds", std::move(seeds));
+    Json settings = Json::object();
+    settings.set("navigation", std::move(nav));
+    scene.set("settings", std::move(settings));
+
+    Json objects = Json::array();
+    // The analytics handler first: the mission controller's start sends the start event.
+    Json firebase = object("firebase", "FirebaseHandler");
+    firebase.set("components", Json::Array{component("FirebaseHandler")});
+    objects.push(std::move(firebase));
+    objects.push(templates());
+
+    Json arenas = object("", "Arenas");
+    Json levels = object("levels", "Levels");
+    Json spawns = object("spawns", "PlayerPositionOfLevels");
+    Json::Array arenaList, missionList, spawnList;
+    for (std::size_t i = 0; i < level.missions.size(); ++i) {
+        const Mission& m = level.missions[i];
+        const Offset at = offsetOf(level, i);
+        arenaList.push_back(arena(m, i, at));
+        missionList.push_back(missionObject(level, m, i, at));
+        Json s = object("s" + std::to_string(i), "Spawn" + std::to_string(i));
+        s.set("position", vec({at.x + m.spawnX, 0, at.z + m.spawnZ}));
+        spawnList.push_back(std::move(s));
+    }
+    arenas.set("children", Json(std::move(arenaList)));
+    levels.set("children", Json(std::move(missionList)));
+    spawns.set("children", Json(std::move(spawnList)));
+    objects.push(std::move(arenas));
+    objects.push(std::move(levels));
+    objects.push(std::move(spawns));
+    // Before the rig: the controller moves the rig's root to the spawn point while the rig is
+    // still one piece (its player body detaches itself when it wakes).
+    objects.push(scripts(level));
+
+    Json rig = Json::object();
+    rig.set("prefab", kRigPrefab);
+    rig.set("id", "rig");
+    objects.push(std::move(rig));
+    objects.push(canvas());
+    Json touch = Json::object();
+    touch.set("prefab", kTouchPrefab);
+    touch.set("id", "touch");
+    objects.push(std::move(touch));
+
+    scene.set("objects", std::move(objects));
+    return scene;
+}
+
+}  // namespace scene_builder

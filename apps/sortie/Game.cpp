@@ -113,7 +113,13 @@ void Game::step(float seconds, bool fixed) {
 }
 
 bool Game::runUntilActive(const std::shared_ptr<AsyncOperation>& op, int maxFrames) {
+    // These loads block their caller anyway (boot, a scenario's load step): wait for the loading
+    // worker frame by frame rather than letting a fast loop of frames outrun it.
+    SceneManager& sm = scenes();
+    const bool deterministic = sm.deterministic();
+    sm.setDeterministic(true);
     for (int i = 0; i < maxFrames && !op->isDone(); ++i) frame();
+    sm.setDeterministic(deterministic);
     return op->isDone() && !op->failed();
 }
 

@@ -1,18 +1,25 @@
 #include "apps/sortie/Play.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
 
+#include "apps/sortie/Autopilot.h"
 #include "apps/sortie/Scenario.h"
 #include "apps/sortie/WindowedPlay.h"
 #include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/data/SceneManager.h"
+#include "engine/prefs/Prefs.h"
 #include "engine/data/AssetValidator.h"
 #include "engine/platform/Platform.h"
 #include "engine/ui/Text.h"
 #include "engine/runtime/WorldServices.h"
 #include "engine/ui/UiTypes.h"
 #include "game/GameTypes.h"
+#include "game/frontend/SceneLoad.h"
+#include "game/mission/SaveKeys.h"
 
 namespace sortie {
 
@@ -40,6 +47,70 @@ void printScreen(World& world) {
     std::cout << "\n";
 }
 
+constexpr const char* kMenuScene = "Menu";
+constexpr const char* kEpisodeScene = "GamePlayEpisode1";
+constexpr double kMenuWait = 120.0;          // game seconds for the start-up flow to reach the menu
+constexpr float kMissionTimeLimit = 600.0f;  // game seconds a mission may take
+
+// Until the menus exist: what the episode menu does when a mission is picked.
+class AutopilotMenuChoice : public Behaviour {
+public:
+    void Start() override { game::StartSceneLoad(*this, game::SceneTarget::named(kEpisodeScene)); }
+};
+
+// From the menu, as a player picking the next mission of Episode 1 would.
+bool chooseEpisodeMission(Game& game, float step) {
+    World& world = game.world();
+    const long long menuFrames = static_cast<long long>(kMenuWait / step);
+    for (long long i = 0; i < menuFrames && world.sceneName() != kMenuScene && !Platform::quitRequested(); ++i)
+        game.frame();
+    if (world.sceneName() != kMenuScene) {
+        std::cout << "autopilot: the scene '" << kMenuScene << "' did not come up (stuck in '" << world.sceneName()
+                  << "')\n";
+        return false;
+    }
+    if (game.scenes().buildList().indexOf(kEpisodeScene) < 0) {
+        std::cout << "autopilot: the scene '" << kEpisodeScene
+                  << "' is not in the build list (assets/scenes/build.json); there is no mission to play\n";
+        return false;
+    }
+    Prefs::SetString(game::keys::kSelectedEpisode, game::keys::kEpisodeNames[0]);
+    Prefs::SetInt(game::keys::kSelectedLevel, Prefs::GetInt(game::keys::completedLevelKey(1)));
+    world.makeCurrent();
+    world.createObject("Autopilot Mission Choice").addComponent<AutopilotMenuChoice>();
+    return true;
+}
+
+// Plays the scene that is up (or the one the menu step starts) until `--missions` are won.
+int runAutopilot(Game& game, const CliOptions& cli) {
+    const float step = game.options().step;
+    World& world = game.world();
+    if (cli.scene.empty() && !chooseEpisodeMission(game, step)) return 1;
+
+    Autopilot pilot(game);
+    const int wanted = std::max(1, cli.missions);
+    // Long enough for every mission asked for, with the loads between them.
+    const long long maxFrames =
+        static_cast<long long>((kMissionTimeLimit + 30.0f) * static_cast<float>(wanted) / step);
+    for (long long i = 0; i < maxFrames && !Platform::quitRequested(); ++i) {
+        pilot.update();
+        game.frame();
+        for (const AutopilotEvent& e : pilot.takeEvents()) std::cout << "autopilot: " << e.text << "\n";
+        if (pilot.failed()) return 1;
+        if (pilot.missionsCompleted() >= wanted) {
+            std::cout << "autopilot: " << pilot.missionsCompleted() << " mission(s) completed in "
+                      << world.time().unscaledTime << " s of game time\n";
+            return 0;
+        }
+        if (pilot.missionTime() > kMissionTimeLimit) {
+            std::cout << "autopilot: out of time (" << kMissionTimeLimit << " s) in the mission\n";
+            return 1;
+        }
+    }
+    std::cout << "autopilot: out of time before " << wanted << " mission(s) were completed\n";
+    return 1;
+}
+
 }  // namespace
 
 int runPlay(const CliOptions& cli) {
@@ -56,7 +127,7 @@ int runPlay(const CliOptions& cli) {
         std::cerr << "sortie: the game could not start (see the log above)\n";
         return 1;
     }
-    if (cli.autopilot) std::cout << "autopilot: there are no missions to play yet; watching the game run\n";
+    if (cli.autopilot) return runAutopilot(game, cli);
     long long frames = cli.frames;
     if (frames < 0) {
         const double seconds = cli.seconds >= 0 ? cli.seconds : 60.0;

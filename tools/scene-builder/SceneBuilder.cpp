@@ -307,7 +307,15 @@ Json canvas() {
         Ui::text("grenadeText", "GrenadeCountText", "0", 22, {0, 1, 0, 1, 60, -64, 90, 30}, "MiddleLeft"),
         Ui::text("enemyText", "EnemyCountText", "0/0", 28, {0.5, 1, 0.5, 1, 0, -30, 200, 40}),
         Ui::text("timerText", "TimerText", "", 28, {0.5, 1, 0.5, 1, 0, -70, 200, 40}),
-        Ui::image("crosshair", "Crosshair", centre(0, 0, 24, 24), "#FFFFFFCC"),
+        [] {
+            // A thin cross with a gap, drawn as four bars around the centre.
+            Json c = Ui::withComponents("crosshair", "Crosshair", centre(0, 0, 40, 40), {});
+            c.set("children", Json::Array{Ui::image("", "Left", centre(-12, 0, 12, 2), "#FFFFFFCC", false),
+                                          Ui::image("", "Right", centre(12, 0, 12, 2), "#FFFFFFCC", false),
+                                          Ui::image("", "Top", centre(0, 12, 2, 12), "#FFFFFFCC", false),
+                                          Ui::image("", "Bottom", centre(0, -12, 2, 12), "#FFFFFFCC", false)});
+            return c;
+        }(),
         Ui::button("pauseButton", "PauseButton", "II", "Pause", {1, 1, 1, 1, -50, -40, 64, 56}),
     };
     Json hudObject = object("", "HUD");

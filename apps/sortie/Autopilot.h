@@ -1,0 +1,141 @@
+#pragma once
+// The autopilot: plays a mission as a player would. Each frame, before Game::frame(), it looks at
+// the world the way a player sees it (where the enemies stand and whether they are alive, walls
+// between, pickups lying about, the panels on screen) and answers only through the input
+// system's autopilot channel (move and look axes, fire, aim, reload, jump) and UI clicks. It never
+// touches health, counters or results.
+//
+// Steering: the look axes turn the view by axis × MouseLook::sensitivity degrees in the frame
+// they are read, so the autopilot asks for the angle it still needs divided by the sensitivity,
+// clamped to what a fast hand on a real mouse gives in one frame.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/Ref.h"
+#include "engine/math/Types.h"
+
+namespace engine {
+class GameObject;
+class Transform;
+}  // namespace engine
+
+namespace kit {
+class EnemyHealth;
+class MouseLook;
+}  // namespace kit
+
+namespace game {
+class GameStat;
+class PickupReward;
+}  // namespace game
+
+namespace sortie {
+
+class Game;
+
+struct AutopilotEvent {
+    enum class Kind { MissionStarted, Kill, Pickup, Completed, Failed };
+    Kind kind = Kind::MissionStarted;
+    int mission = -1;       // the mission index shown by the mission controller
+    bool headshot = false;  // Kill
+    std::string text;       // one line for a person to read
+};
+
+class Autopilot {
+public:
+    static constexpr float kMaxLookAxis = 4.0f;       // a 40-pixel flick per frame
+    static constexpr float kFireRange = 60.0f;        // metres: nearer visible enemies are shot
+    static constexpr float kAimTolerance = 0.8f;      // degrees off the aim point still worth firing
+    static constexpr float kCornerReach = 0.6f;       // metres to a path corner to take the next
+    static constexpr float kRepathInterval = 0.5f;    // seconds
+    static constexpr float kPickupDetour = 12.0f;     // metres of path worth walking for a pickup
+    static constexpr float kPickupGiveUp = 8.0f;      // seconds before a pickup is left alone
+
+    explicit Autopilot(Game& game);
+
+    // Watches what the last frame changed and gives the input for the next one.
+    void update();
+
+    // What happened since the last call, in order.
+    std::vector<AutopilotEvent> takeEvents();
+
+    int missionsCompleted() const { return completed_; }
+    bool failed() const { return failed_; }
+    // Game time (unscaled) since the current mission started; 0 without one.
+    float missionTime() const;
+
+private:
+    struct Tracked {
+        engine::Ref<kit::EnemyHealth> enemy;
+        bool wasDead = false;
+    };
+    struct PendingKill {
+        int framesLeft = 0;
+    };
+    struct TrackedPickup {
+        engine::Ref<game::PickupReward> pickup;
+        std::string name;
+    };
+
+    void observe();
+    void startMission(game::GameStat& stat);
+    void scanMission();
+    void handlePanels(game::GameStat& stat);
+    void play(game::GameStat& stat);
+
+    kit::EnemyHealth* chooseTarget(const engine::Vec3& eye);
+    bool aimPointFor(kit::EnemyHealth& enemy, const engine::Vec3& eye, engine::Vec3& point) const;
+    bool crosshairOn(const engine::GameObject& camera, const kit::EnemyHealth& enemy) const;
+    bool clearShot(const engine::Vec3& from, const engine::Vec3& to, const kit::EnemyHealth& enemy) const;
+    game::PickupReward* choosePickup(const engine::Vec3& feet);
+
+    void lookAt(kit::MouseLook& look, float wantYaw, float wantPitch);
+    void walkTowards(const engine::Vec3& goal, const engine::Vec3& feet, float yaw);
+    void moveAlongPath(const engine::Vec3& feet, float yaw);
+    bool isPlayerPart(const engine::Transform& t) const;
+
+    void emit(AutopilotEvent::Kind kind, std::string text, bool headshot = false);
+
+    Game& game_;
+    std::vector<AutopilotEvent> events_;
+
+    // The mission being played.
+    engine::Ref<game::GameStat> stat_;
+    int mission_ = -1;
+    float missionStart_ = 0.0f;
+    bool startTold_ = false;
+    bool resultsSeen_ = false;
+    bool failSeen_ = false;
+    bool nextClicked_ = false;
+    int completed_ = 0;
+    bool failed_ = false;
+    std::vector<Tracked> enemies_;
+    std::vector<TrackedPickup> pickups_;
+    std::vector<PendingKill> pendingKills_;
+    int headshotsSeen_ = 0;
+    int headshotsTold_ = 0;
+    int coinsSeen_ = 0;
+    float nextScan_ = 0.0f;
+
+    // The player's rig, for skipping its own colliders in rays.
+    engine::Ref<engine::GameObject> player_;
+    engine::Ref<engine::GameObject> camera_;
+
+    // Navigation.
+    engine::Ref<kit::EnemyHealth> target_;
+    engine::Ref<game::PickupReward> pickupGoal_;
+    float pickupSince_ = 0.0f;
+    std::vector<engine::Ref<game::PickupReward>> givenUp_;
+    std::vector<engine::Vec3> path_;
+    std::size_t corner_ = 0;
+    engine::Vec3 pathGoal_{0.0f};
+    float nextRepath_ = 0.0f;
+    engine::Vec3 lastProgressPos_{0.0f};
+    float lastProgressTime_ = 0.0f;
+    int fireFrames_ = 0;  // frames the trigger has been held in this burst
+    int restFrames_ = 0;  // frames left of the pause after a burst
+};
+
+}  // namespace sortie

@@ -1,0 +1,88 @@
+// The autopilot wins a small mission through the real game: only input and UI clicks.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "apps/sortie/Autopilot.h"
+#include "apps/sortie/Cli.h"
+#include "apps/sortie/Play.h"
+#include "apps/sortie/Game.h"
+#include "engine/core/World.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/ui/Text.h"
+#include "game/mission/GameStat.h"
+#include "game/mission/SaveKeys.h"
+
+namespace {
+
+using namespace engine;
+
+std::filesystem::path fixtureScene() {
+    return std::filesystem::path(SORTIE_SOURCE_DIR) / "tests/apps/fixtures/autopilot/AutopilotMission.scene.json";
+}
+
+TEST(Autopilot, WinsTheMissionFromAFreshStoreAndPressesNext) {
+    const std::filesystem::path data = std::filesystem::path(::testing::TempDir()) / "autopilot-win";
+    std::filesystem::remove_all(data);
+    sortie::GameOptions o;
+    o.dataDir = data;
+    o.seed = 1;
+    o.logToStderr = false;
+    sortie::Game game(o);
+    ASSERT_TRUE(game.loadSceneFile(fixtureScene()));
+
+    sortie::Autopilot pilot(game);
+    int kills = 0, headshots = 0, pickups = 0, started = 0;
+    std::string completion;
+    const int maxFrames = 90 * 60;  // a minute and a half of game time
+    int frame = 0;
+    for (; frame < maxFrames && !pilot.failed(); ++frame) {
+        pilot.update();
+        game.frame();
+        for (const sortie::AutopilotEvent& e : pilot.takeEvents()) {
+            switch (e.kind) {
+            case sortie::AutopilotEvent::Kind::MissionStarted: ++started; break;
+            case sortie::AutopilotEvent::Kind::Kill: ++kills, headshots += e.headshot ? 1 : 0; break;
+            case sortie::AutopilotEvent::Kind::Pickup: ++pickups; break;
+            case sortie::AutopilotEvent::Kind::Completed: completion = e.text; break;
+            case sortie::AutopilotEvent::Kind::Failed: break;
+            }
+        }
+        // The results are up and Next was pressed: it asks for the following mission.
+        if (pilot.missionsCompleted() == 1 && Prefs::GetInt(game::keys::kSelectedLevel) == 1) break;
+    }
+    ASSERT_FALSE(pilot.failed());
+    ASSERT_EQ(pilot.missionsCompleted(), 1) << "after " << frame << " frames";
+    EXPECT_EQ(Prefs::GetInt(game::keys::kSelectedLevel), 1) << "Next was not pressed";
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(kills, 2);
+    EXPECT_EQ(pickups, 1);
+
+    const game::GameStat* stat = game.world().find("Scripts")->getComponent<game::GameStat>();
+    ASSERT_NE(stat, nullptr);
+    EXPECT_EQ(stat->HeadshotCount, headshots);
+    EXPECT_EQ(stat->CoinsPickUpCount, 1);
+    // The reward was paid into a fresh store: exactly the results' total.
+    const int total = 2 * 1000 + headshots * 200 + 100 + 1000;
+    EXPECT_EQ(Prefs::GetInt(game::keys::kCoins), total);
+    EXPECT_EQ(stat->TotalRewardText->text(), std::to_string(total));
+    EXPECT_NE(completion.find("Coins " + std::to_string(total)), std::string::npos) << completion;
+}
+
+TEST(Autopilot, PlayCommandSaysSoWhenTheEpisodeSceneIsMissing) {
+    sortie::CliOptions cli;
+    cli.command = sortie::Command::Play;
+    cli.headlessForced = true;
+    cli.autopilot = true;
+    cli.game.assetsDir = std::filesystem::path(SORTIE_SOURCE_DIR) / "tests/apps/fixtures/autopilot/menu-only";
+    cli.game.dataDir = std::filesystem::path(::testing::TempDir()) / "autopilot-missing";
+    cli.game.logToStderr = false;
+    ::testing::internal::CaptureStdout();
+    const int code = sortie::runPlay(cli);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(out.find("'GamePlayEpisode1' is not in the build list"), std::string::npos) << out;
+}
+
+}  // namespace

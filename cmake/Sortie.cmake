@@ -1,7 +1,11 @@
 # Project helpers: every target of ours goes through these so that warnings,
 # sanitizers and include paths are the same everywhere.
 
+# GCC 12 reports false -Wrestrict on std::string at -O3 (a known compiler fault).
 set(SORTIE_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND SORTIE_WARNINGS -Wno-restrict)
+endif()
 
 if(SORTIE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

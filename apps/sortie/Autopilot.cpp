@@ -152,6 +152,7 @@ void Autopilot::observe() {
         if (!stat || !stat->isActiveAndEnabled()) return;
         player_ = world.find(kit::kPlayerObject);
         camera_ = kit::mainCamera();
+        look_ = world.findObjectOfType<kit::MouseLook>();
         startMission(*stat);
     }
     game::GameStat& stat = *stat_;
@@ -165,6 +166,7 @@ void Autopilot::observe() {
     }
     if (!player_) player_ = world.find(kit::kPlayerObject);
     if (!camera_) camera_ = kit::mainCamera();
+    if (!look_) look_ = world.findObjectOfType<kit::MouseLook>();  // once a mission, not per frame
     if (missionTime() >= nextScan_) scanMission();
 
     // Kills are told two frames late, so a head's reward (given by the copy the shot made, on
@@ -377,7 +379,7 @@ void Autopilot::play(game::GameStat& stat) {
     GameObject* camera = camera_.get();
     if (!player || !camera) return;
     kit::PlayerBody* body = player->getComponent<kit::PlayerBody>();
-    kit::MouseLook* look = world.findObjectOfType<kit::MouseLook>();
+    kit::MouseLook* look = look_.get();
     if (!body || body->dead || !look) return;
     if (world.time().timeScale <= 0.0f) return;  // paused or frozen
 

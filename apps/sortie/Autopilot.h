@@ -122,6 +122,7 @@ private:
     // The player's rig, for skipping its own colliders in rays.
     engine::Ref<engine::GameObject> player_;
     engine::Ref<engine::GameObject> camera_;
+    engine::Ref<kit::MouseLook> look_;
 
     // Navigation.
     engine::Ref<kit::EnemyHealth> target_;

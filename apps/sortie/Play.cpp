@@ -1,6 +1,7 @@
 #include "apps/sortie/Play.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -122,7 +123,12 @@ int runPlay(const CliOptions& cli) {
     }
     options.headless = true;
     Game game(options);
+    const auto loadStart = std::chrono::steady_clock::now();
     const bool started = cli.scene.empty() ? game.boot() : game.loadScene(cli.scene);
+    if (started)
+        std::cout << "sortie: '" << game.world().sceneName() << "' loaded in "
+                  << std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - loadStart).count()
+                  << " ms\n";
     if (!started) {
         std::cerr << "sortie: the game could not start (see the log above)\n";
         return 1;

@@ -1,5 +1,7 @@
 #include "kit/player/KitLinks.h"
 
+#include "engine/render/Camera.h"
+
 #include "engine/core/GameObject.h"
 #include "engine//core/Component.h"
 
@@ -36,6 +38,8 @@ void* fieldAddress(Component& c, std::string_view field, FieldKind kind) {
 }
 
 GameObject* mainCamera() {
+    // The camera list is short; a tag search walks the whole scene (rigs without a Camera only).
+    if (Camera* c = Camera::main()) return &c->gameObject();
     World* w = World::current();
     return w ? w->findWithTag(kMainCameraTag) : nullptr;
 }

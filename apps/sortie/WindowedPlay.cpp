@@ -9,6 +9,7 @@
 #include "engine/data/SceneManager.h"
 #include "engine/input/InputSystem.h"
 #include "engine/platform/Platform.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/window/Renderer.h"
 #include "engine/window/Window.h"
@@ -83,6 +84,7 @@ int runWindowed(const CliOptions& cli) {
     const long long frameLimit =
         cli.frames >= 0 ? cli.frames : (cli.seconds >= 0 ? static_cast<long long>(cli.seconds * 60.0) : -1);
     long long frames = 0;
+    bool relativeMouse = false;
     double last = window->seconds();
     while (!quit && !Platform::quitRequested() && (frameLimit < 0 || frames < frameLimit)) {
         window->pollEvents(events);
@@ -92,6 +94,10 @@ int runWindowed(const CliOptions& cli) {
         last = now;
         const Vec2 screen = window->drawableSize();
         ads.setScreen(screen, 1.0f);
+        // In play the mouse steers the view (captured, no cursor); menus, pauses and adverts
+        // give the cursor back.
+        const bool wantRelative = Camera::main() && game.world().time().timeScale > 0.0f && !ads.fullScreenShowing();
+        if (wantRelative != relativeMouse) window->setRelativeMouse(relativeMouse = wantRelative);
         game.frame(dt);
         drawWorld(renderer, game.world(), screen);
         drawAdverts(renderer, ads.views());

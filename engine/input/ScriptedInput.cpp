@@ -6,18 +6,10 @@
 
 #include "engine/core/Log.h"
 #include "engine/input/InputSystem.h"
+#include "engine/input/SlotVector.h"
 
 namespace engine {
-namespace {
-
-template <typename T>
-T& slot(std::vector<T>& v, int index) {
-    const auto i = static_cast<std::size_t>(index);
-    if (v.size() <= i) v.resize(i + 1);
-    return v[i];
-}
-
-}  // namespace
+using input_detail::slot;
 
 ScriptedInput::ScriptedInput(const InputSystem& owner, const char* channelName)
     : owner_(owner), channelName_(channelName) {}

@@ -494,16 +494,8 @@ std::optional<RaycastHit> PhysicsWorld::raycast(const Vec3& origin, const Vec3& 
     w.world->rayTest(from, to, callback);
     if (!callback.hasHit()) return std::nullopt;
 
-    const uint32_t slot = Impl::slotOf(callback.m_collisionObject);
-    RaycastHit hit;
-    hit.point = toVec(callback.m_hitPointWorld);
-    hit.normal =
-        toVec(callback.m_hitNormalWorld.length2() > 0.0f ? callback.m_hitNormalWorld.normalized()
-                                                         : callback.m_hitNormalWorld);
-    hit.distance = callback.m_closestHitFraction * length;
-    hit.collider = w.idOf(slot);
-    hit.userData = w.slots[slot].userData;
-    return hit;
+    return w.hitOf(callback.m_collisionObject, callback.m_hitPointWorld, callback.m_hitNormalWorld,
+                   callback.m_closestHitFraction * length);
 }
 
 void PhysicsWorld::raycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
@@ -581,16 +573,8 @@ std::optional<RaycastHit> PhysicsWorld::sphereCast(const Vec3& origin, float rad
     w.world->convexSweepTest(&sphere, start, end, callback);
     if (!callback.hasHit()) return std::nullopt;
 
-    const uint32_t slot = Impl::slotOf(callback.m_hitCollisionObject);
-    RaycastHit hit;
-    hit.point = toVec(callback.m_hitPointWorld);
-    hit.normal =
-        toVec(callback.m_hitNormalWorld.length2() > 0.0f ? callback.m_hitNormalWorld.normalized()
-                                                         : callback.m_hitNormalWorld);
-    hit.distance = callback.m_closestHitFraction * length;
-    hit.collider = w.idOf(slot);
-    hit.userData = w.slots[slot].userData;
-    return hit;
+    return w.hitOf(callback.m_hitCollisionObject, callback.m_hitPointWorld, callback.m_hitNormalWorld,
+                   callback.m_closestHitFraction * length);
 }
 
 std::vector<ColliderId> PhysicsWorld::overlapSphere(const Vec3& center, float radius,

@@ -129,6 +129,18 @@ struct PhysicsWorld::Impl {
     static uint32_t slotOf(const btCollisionObject* object) {
         return static_cast<uint32_t>(object->getUserIndex());
     }
+    // The first hit of a ray or sweep as our queries report it (unit normal, distance in metres).
+    RaycastHit hitOf(const btCollisionObject* object, const btVector3& point, const btVector3& normal,
+                     float distance) const {
+        const uint32_t slot = slotOf(object);
+        RaycastHit hit;
+        hit.point = physics_detail::toVec(point);
+        hit.normal = physics_detail::toVec(normal.length2() > 0.0f ? normal.normalized() : normal);
+        hit.distance = distance;
+        hit.collider = idOf(slot);
+        hit.userData = slots[slot].userData;
+        return hit;
+    }
 
     // Shapes and poses (ColliderShapes.cpp).
     bool buildShape(Collider& c, std::string_view where);

@@ -13,6 +13,7 @@
 #include "engine/platform/Network.h"
 #include "engine/ui/UiTypes.h"
 #include "game/monetisation/AdsManager.h"
+#include "game/monetisation/FirebaseHandler.h"
 #include "game/monetisation/MonetisationTypes.h"
 #include "sdk/ads/AdDevice.h"
 #include "sdk/ads/AdNetwork.h"
@@ -30,6 +31,7 @@ protected:
     void SetUp() override {
         engine::registerUiTypes();
         registerMonetisationTypes();
+        registerFirebaseHandler();  // the start-up scene also starts analytics
         AdDevice::reset();
         engine::Network::setReachable(true);
         device().settings().loadLatencySeconds = 0.5f;

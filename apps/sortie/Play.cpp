@@ -16,6 +16,7 @@
 #include "engine/data/AssetValidator.h"
 #include "engine/platform/Platform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiSystem.h"
 #include "engine/runtime/WorldServices.h"
 #include "engine/ui/UiTypes.h"
 #include "game/GameTypes.h"
@@ -50,6 +51,7 @@ void printScreen(World& world) {
 
 constexpr const char* kMenuScene = "Menu";
 constexpr const char* kEpisodeScene = "GamePlayEpisode1";
+constexpr const char* kMenuPlayButton = "Canvas/MenuPanel/PlayButton";
 constexpr double kMenuWait = 120.0;          // game seconds for the start-up flow to reach the menu
 constexpr float kMissionTimeLimit = 600.0f;  // game seconds a mission may take
 
@@ -75,9 +77,11 @@ bool chooseEpisodeMission(Game& game, float step) {
                   << "' is not in the build list (assets/scenes/build.json); there is no mission to play\n";
         return false;
     }
+    world.makeCurrent();
+    // The menu's own button, as a player presses it; a menu without one gets the same hand-over.
+    if (GameObject* play = world.findPath(kMenuPlayButton); play && UiSystem::click(*play)) return true;
     Prefs::SetString(game::keys::kSelectedEpisode, game::keys::kEpisodeNames[0]);
     Prefs::SetInt(game::keys::kSelectedLevel, Prefs::GetInt(game::keys::completedLevelKey(1)));
-    world.makeCurrent();
     world.createObject("Autopilot Mission Choice").addComponent<AutopilotMenuChoice>();
     return true;
 }

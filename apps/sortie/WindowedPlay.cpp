@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "apps/sortie/Autopilot.h"
 #include "apps/sortie/Game.h"
 #include "apps/sortie/SceneView.h"
 #include "engine/core/Log.h"
@@ -85,6 +86,9 @@ int runWindowed(const CliOptions& cli) {
         cli.frames >= 0 ? cli.frames : (cli.seconds >= 0 ? static_cast<long long>(cli.seconds * 60.0) : -1);
     long long frames = 0;
     bool relativeMouse = false;
+    // --autopilot in a window: watch the bot play (it presses the menu's button, then plays).
+    std::unique_ptr<Autopilot> pilot = cli.autopilot ? std::make_unique<Autopilot>(game) : nullptr;
+    bool pressedPlay = false;
     double last = window->seconds();
     while (!quit && !Platform::quitRequested() && (frameLimit < 0 || frames < frameLimit)) {
         window->pollEvents(events);
@@ -98,7 +102,14 @@ int runWindowed(const CliOptions& cli) {
         // give the cursor back.
         const bool wantRelative = Camera::main() && game.world().time().timeScale > 0.0f && !ads.fullScreenShowing();
         if (wantRelative != relativeMouse) window->setRelativeMouse(relativeMouse = wantRelative);
+        if (pilot) {
+            if (!pressedPlay && game.world().sceneName() == "Menu")
+                if (GameObject* b = game.world().findPath("Canvas/MenuPanel/PlayButton")) pressedPlay = UiSystem::click(*b);
+            pilot->update();
+        }
         game.frame(dt);
+        if (pilot)
+            for (const AutopilotEvent& e : pilot->takeEvents()) std::cout << "autopilot: " << e.text << "\n";
         drawWorld(renderer, game.world(), screen);
         drawAdverts(renderer, ads.views());
         renderer.endFrame();

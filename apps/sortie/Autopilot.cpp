@@ -30,6 +30,11 @@
 
 namespace sortie {
 
+bool pressMenuPlay(engine::World& world) {
+    engine::GameObject* play = world.findPath("Canvas/MenuPanel/PlayButton");
+    return play && engine::UiSystem::click(*play);
+}
+
 using namespace engine;
 
 namespace {

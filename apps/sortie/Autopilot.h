@@ -19,6 +19,7 @@
 namespace engine {
 class GameObject;
 class Transform;
+class World;
 }  // namespace engine
 
 namespace kit {
@@ -32,6 +33,10 @@ class PickupReward;
 }  // namespace game
 
 namespace sortie {
+
+// Presses the menu's button that starts Episode 1's next mission, as a player would; false when
+// the menu has none (or it cannot be pressed).
+bool pressMenuPlay(engine::World& world);
 
 class Game;
 

@@ -12,7 +12,6 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/data/SceneManager.h"
-#include "engine/prefs/Prefs.h"
 #include "engine/data/AssetValidator.h"
 #include "engine/platform/Platform.h"
 #include "engine/ui/Text.h"
@@ -20,8 +19,7 @@
 #include "engine/runtime/WorldServices.h"
 #include "engine/ui/UiTypes.h"
 #include "game/GameTypes.h"
-#include "game/frontend/SceneLoad.h"
-#include "game/mission/SaveKeys.h"
+#include "game/frontend/EpisodeLauncher.h"
 
 namespace sortie {
 
@@ -51,15 +49,8 @@ void printScreen(World& world) {
 
 constexpr const char* kMenuScene = "Menu";
 constexpr const char* kEpisodeScene = "GamePlayEpisode1";
-constexpr const char* kMenuPlayButton = "Canvas/MenuPanel/PlayButton";
 constexpr double kMenuWait = 120.0;          // game seconds for the start-up flow to reach the menu
 constexpr float kMissionTimeLimit = 600.0f;  // game seconds a mission may take
-
-// Until the menus exist: what the episode menu does when a mission is picked.
-class AutopilotMenuChoice : public Behaviour {
-public:
-    void Start() override { game::StartSceneLoad(*this, game::SceneTarget::named(kEpisodeScene)); }
-};
 
 // From the menu, as a player picking the next mission of Episode 1 would.
 bool chooseEpisodeMission(Game& game, float step) {
@@ -78,11 +69,9 @@ bool chooseEpisodeMission(Game& game, float step) {
         return false;
     }
     world.makeCurrent();
-    // The menu's own button, as a player presses it; a menu without one gets the same hand-over.
-    if (GameObject* play = world.findPath(kMenuPlayButton); play && UiSystem::click(*play)) return true;
-    Prefs::SetString(game::keys::kSelectedEpisode, game::keys::kEpisodeNames[0]);
-    Prefs::SetInt(game::keys::kSelectedLevel, Prefs::GetInt(game::keys::completedLevelKey(1)));
-    world.createObject("Autopilot Mission Choice").addComponent<AutopilotMenuChoice>();
+    // The menu's own button, as a player presses it; a menu without one gets the same launcher.
+    if (pressMenuPlay(world)) return true;
+    world.createObject("Autopilot Mission Choice").addComponent<game::EpisodeLauncher>().Play();
     return true;
 }
 

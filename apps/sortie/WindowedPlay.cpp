@@ -103,8 +103,7 @@ int runWindowed(const CliOptions& cli) {
         const bool wantRelative = Camera::main() && game.world().time().timeScale > 0.0f && !ads.fullScreenShowing();
         if (wantRelative != relativeMouse) window->setRelativeMouse(relativeMouse = wantRelative);
         if (pilot) {
-            if (!pressedPlay && game.world().sceneName() == "Menu")
-                if (GameObject* b = game.world().findPath("Canvas/MenuPanel/PlayButton")) pressedPlay = UiSystem::click(*b);
+            if (!pressedPlay && game.world().sceneName() == "Menu") pressedPlay = pressMenuPlay(game.world());
             pilot->update();
         }
         game.frame(dt);

@@ -144,43 +144,32 @@ void remapFields(Component& c, const std::unordered_map<const Object*, Object*>&
 
 }  // namespace
 
-GameObject& World::instantiate(const GameObject& original, Transform* parent, bool worldPositionStays) {
+GameObject& World::copyOf(const GameObject& original) {
     std::unordered_map<const Object*, Object*> remap;
     GameObject& copy = cloneTree(original, nullptr, remap);
     copy.name_ += "(Clone)";
-    // Without a parent the copy takes the original's world pose.
-    if (!parent || worldPositionStays) {
-        copy.transform_->localPosition_ = original.transform_->position();
-        copy.transform_->localRotation_ = original.transform_->rotation();
-        copy.transform_->markDirty();
-    }
     for (auto& [from, to] : remap)
         if (auto* c = dynamic_cast<Component*>(to)) remapFields(*c, remap);
+    return copy;
+}
+
+GameObject& World::instantiate(const GameObject& original, Transform* parent, bool worldPositionStays) {
+    GameObject& copy = copyOf(original);
+    Transform& t = *copy.transform_;
     if (parent) {
-        copy.transform_->parent_ = parent;
-        parent->children_.push_back(copy.transform_);
-        copy.transform_->markDirty();
-        if (worldPositionStays) {
-            const Vec3 p = copy.transform_->localPosition_;
-            const Quat q = copy.transform_->localRotation_;
-            copy.transform_->parent_ = parent;
-            copy.transform_->setPosition(p);
-            copy.transform_->setRotation(q);
-        }
+        t.parent_ = parent;
+        parent->children_.push_back(&t);
+        t.markDirty();
     }
+    // Without a parent (or when asked) the copy takes the original's world pose.
+    if (!parent || worldPositionStays) t.setPositionAndRotation(original.transform_->position(), original.transform_->rotation());
     if (!parent || parent->gameObject().live_) bringToLife(copy);
     return copy;
 }
 
 GameObject& World::instantiate(const GameObject& original, const Vec3& position, const Quat& rotation) {
-    std::unordered_map<const Object*, Object*> remap;
-    GameObject& copy = cloneTree(original, nullptr, remap);
-    copy.name_ += "(Clone)";
-    copy.transform_->localPosition_ = position;
-    copy.transform_->localRotation_ = rotation;
-    copy.transform_->markDirty();
-    for (auto& [from, to] : remap)
-        if (auto* c = dynamic_cast<Component*>(to)) remapFields(*c, remap);
+    GameObject& copy = copyOf(original);
+    copy.transform_->setPositionAndRotation(position, rotation);
     bringToLife(copy);
     return copy;
 }

@@ -153,6 +153,8 @@ private:
     void callDestroyHooks(GameObject& object);
     void eraseObject(GameObject& object);
     void advanceTime(float unscaledStep, bool fixed);
+    // An unborn deep copy named "NAME(Clone)", its references inside the tree remapped.
+    GameObject& copyOf(const GameObject& original);
     GameObject& cloneTree(const GameObject& original, Transform* parent,
                           std::unordered_map<const Object*, Object*>& remap);
 

@@ -77,23 +77,23 @@ void drawScene3D(Renderer& renderer, World& world) {
     while (rig->parent()) rig = rig->parent();
     for (Collider* c : world.findObjectsOfType<Collider>()) {
         const GameObject& go = c->gameObject();
-        if (!c->enabled() || c->isTrigger || go.layer() == layers::kPlayer) continue;
+        if (!c->enabled() || c->isTrigger() || go.layer() == layers::kPlayer) continue;
         if (go.transform().isChildOf(*rig) || go.compareTag("Player")) continue;
         const Transform& t = go.transform();
         const Color color = layerColor(go.layer());
         if (auto* box = dynamic_cast<BoxCollider*>(c)) {
-            const Mat4 m = t.localToWorld() * math::trs(box->center, kQuatIdentity, box->size);
+            const Mat4 m = t.localToWorld() * math::trs(box->center(), kQuatIdentity, box->size());
             renderer.drawShape(Shape::Box, m, color);
         } else if (auto* sphere = dynamic_cast<SphereCollider*>(c)) {
-            const Mat4 m = t.localToWorld() * math::trs(sphere->center, kQuatIdentity, Vec3(sphere->radius * 2.0f));
+            const Mat4 m = t.localToWorld() * math::trs(sphere->center(), kQuatIdentity, Vec3(sphere->radius() * 2.0f));
             renderer.drawShape(Shape::Sphere, m, color);
         } else if (auto* cap = dynamic_cast<CapsuleCollider*>(c)) {
             // The unit capsule is 2 high (radius 0.5) along y: scale to the collider's size.
             static const Quat kToAxis[3] = {math::angleAxis(90.0f, kVecForward), kQuatIdentity,
                                             math::angleAxis(90.0f, kVecRight)};
-            const float d = cap->radius * 2.0f;
-            const float h = std::max(cap->height, d) / 2.0f;
-            const Mat4 m = t.localToWorld() * math::trs(cap->center, kToAxis[std::clamp(cap->direction, 0, 2)], Vec3(d, h, d));
+            const float d = cap->radius() * 2.0f;
+            const float h = std::max(cap->height(), d) / 2.0f;
+            const Mat4 m = t.localToWorld() * math::trs(cap->center(), kToAxis[std::clamp(cap->direction(), 0, 2)], Vec3(d, h, d));
             renderer.drawShape(Shape::Capsule, m, color);
         }
     }

@@ -8,10 +8,24 @@
 
 namespace engine {
 
+Transform::~Transform() {
+    for (TransformListener* l : std::vector<TransformListener*>(listeners_)) l->transformDestroyed();
+}
+
+void Transform::addListener(TransformListener& listener) {
+    if (std::find(listeners_.begin(), listeners_.end(), &listener) == listeners_.end())
+        listeners_.push_back(&listener);
+}
+
+void Transform::removeListener(TransformListener& listener) {
+    std::erase(listeners_, &listener);
+}
+
 void Transform::markDirty() {
     // Walks the whole subtree every time: every descendant's version must move.
     ++version_;
     dirty_ = true;
+    for (TransformListener* l : listeners_) l->transformChanged();
     for (Transform* c : children_) c->markDirty();
 }
 
@@ -27,8 +41,6 @@ void Transform::updateCache() const {
     }
     dirty_ = false;
 }
-
-std::uint64_t Transform::version() const { return version_; }
 
 Transform* Transform::child(int index) const {
     if (index < 0 || index >= childCount()) return nullptr;

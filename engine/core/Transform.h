@@ -2,6 +2,7 @@
 // Position, rotation and scale in a parent/child hierarchy. World values are cached and
 // recomputed lazily after any change above them.
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -12,8 +13,21 @@ namespace engine {
 
 enum class Space { World, Self };
 
+// Told when a transform's world pose changes (its own move or a parent's) and when the transform
+// goes away. Services that mirror poses (physics) listen instead of polling every object.
+class TransformListener {
+public:
+    virtual void transformChanged() = 0;
+    virtual void transformDestroyed() = 0;
+
+protected:
+    ~TransformListener() = default;
+};
+
 class Transform final : public Component {
 public:
+    ~Transform() override;
+
     // Hierarchy
     Transform* parent() const { return parent_; }
     // Keeps the world pose by default, as a detach or re-parent in an editor does.
@@ -67,7 +81,11 @@ public:
     void lookAt(const Vec3& target, const Vec3& up = kVecUp);
 
     // Bumped on every change of this transform's world pose (parents included).
-    std::uint64_t version() const;
+    std::uint64_t version() const { return version_; }
+
+    // Listeners hear every change of the world pose until removed or told of the destruction.
+    void addListener(TransformListener& listener);
+    void removeListener(TransformListener& listener);
 
 private:
     friend class GameObject;
@@ -77,6 +95,7 @@ private:
 
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    std::vector<TransformListener*> listeners_;
     Vec3 localPosition_{0.0f};
     Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     Vec3 localScale_{1.0f};

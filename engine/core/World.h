@@ -12,6 +12,7 @@
 // first Update of that behaviour; behaviours enabled during a frame start before the next
 // Update pass.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -129,7 +130,12 @@ public:
         return ref;
     }
 
+    // Counts the layer changes of all objects, so services that mirror layers notice one
+    // without polling every object.
+    std::uint64_t layerChanges() const { return layerChanges_; }
+
     // ---- used by GameObject, Transform and Behaviour
+    void onLayerChanged() { ++layerChanges_; }
     void onSetActive(GameObject& object);
     void onParentChanged(GameObject& object, Transform* oldParent);
     void onBehaviourEnabledChanged(Behaviour& behaviour);
@@ -172,6 +178,7 @@ private:
 
     TimeState time_;
     RoutineScheduler scheduler_;
+    std::uint64_t layerChanges_ = 0;
 
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<GameObject*> roots_;      // live roots of the scene and kept roots, in order

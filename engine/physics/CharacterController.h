@@ -19,12 +19,18 @@ namespace engine {
 
 class CharacterController final : public Collider {
 public:
-    Vec3 center{0.0f};
-    float radius = 0.5f;
-    float height = 2.0f;
-    float stepOffset = 0.3f;
-    float slopeLimit = 45.0f;
-    float skinWidth = 0.08f;
+    const Vec3& center() const { return center_; }
+    void setCenter(const Vec3& c) { setField(center_, c); }
+    float radius() const { return radius_; }
+    void setRadius(float r) { setField(radius_, r); }
+    float height() const { return height_; }
+    void setHeight(float h) { setField(height_, h); }
+    float stepOffset() const { return stepOffset_; }
+    void setStepOffset(float metres) { setField(stepOffset_, metres); }
+    float slopeLimit() const { return slopeLimit_; }
+    void setSlopeLimit(float degrees) { setField(slopeLimit_, degrees); }
+    float skinWidth() const { return skinWidth_; }
+    void setSkinWidth(float metres) { setField(skinWidth_, metres); }
 
     // Moves by `motion` (metres this frame, not a velocity). Does nothing (None) while the
     // controller is disabled or has no physics handle.
@@ -42,6 +48,14 @@ protected:
     bool isCharacter() const override { return true; }
 
 private:
+    friend void registerPhysicsTypes();
+    Vec3 center_{0.0f};
+    float radius_ = 0.5f;
+    float height_ = 2.0f;
+    float stepOffset_ = 0.3f;
+    float slopeLimit_ = 45.0f;
+    float skinWidth_ = 0.08f;
+
     CollisionFlags flags_ = CollisionFlags::None;
     Vec3 velocity_{0.0f};
     // Sizes the physics world has.

@@ -10,27 +10,27 @@ namespace engine {
 
 Collider::ShapeKey CharacterController::shapeKey() const {
     ShapeKey k;
-    k.bits[0] = bitsOf(skinWidth);
+    k.bits[0] = bitsOf(skinWidth_);
     return k;
 }
 
 ColliderId CharacterController::create(PhysicsSystem& system) {
     CharacterDesc desc;
-    desc.radius = radius;
-    desc.height = height;
-    desc.center = center;
-    desc.stepOffset = stepOffset;
-    desc.slopeLimitDeg = slopeLimit;
-    desc.skinWidth = skinWidth;
+    desc.radius = radius_;
+    desc.height = height_;
+    desc.center = center_;
+    desc.stepOffset = stepOffset_;
+    desc.slopeLimitDeg = slopeLimit_;
+    desc.skinWidth = skinWidth_;
     desc.layer = gameObject().layer();
     desc.userData = userDataValue();
     desc.enabled = isActiveAndEnabled();
     desc.position = transform().position();
-    appliedCenter_ = center;
-    appliedRadius_ = radius;
-    appliedHeight_ = height;
-    appliedStep_ = stepOffset;
-    appliedSlope_ = slopeLimit;
+    appliedCenter_ = center_;
+    appliedRadius_ = radius_;
+    appliedHeight_ = height_;
+    appliedStep_ = stepOffset_;
+    appliedSlope_ = slopeLimit_;
     return system.physicsWorld().createCharacter(desc);
 }
 
@@ -45,31 +45,31 @@ void CharacterController::syncPose(PhysicsWorld& world) {
 void CharacterController::syncExtra(PhysicsWorld& world) {
     const ColliderId id = handle();
     // The applied values are recorded even when the world refuses them: one log line per change.
-    const bool radiusChanged = radius != appliedRadius_;
-    const bool heightChanged = height != appliedHeight_;
+    const bool radiusChanged = radius_ != appliedRadius_;
+    const bool heightChanged = height_ != appliedHeight_;
     if (radiusChanged || heightChanged) {
         // Growing the radius first could pass through radius > height / 2.
-        if (radius > appliedRadius_) {
-            if (heightChanged) world.setCharacterHeight(id, height);
-            world.setCharacterRadius(id, radius);
+        if (radius_ > appliedRadius_) {
+            if (heightChanged) world.setCharacterHeight(id, height_);
+            world.setCharacterRadius(id, radius_);
         } else {
-            if (radiusChanged) world.setCharacterRadius(id, radius);
-            if (heightChanged) world.setCharacterHeight(id, height);
+            if (radiusChanged) world.setCharacterRadius(id, radius_);
+            if (heightChanged) world.setCharacterHeight(id, height_);
         }
-        appliedRadius_ = radius;
-        appliedHeight_ = height;
+        appliedRadius_ = radius_;
+        appliedHeight_ = height_;
     }
-    if (center != appliedCenter_) {
-        world.setCharacterCenter(id, center);
-        appliedCenter_ = center;
+    if (center_ != appliedCenter_) {
+        world.setCharacterCenter(id, center_);
+        appliedCenter_ = center_;
     }
-    if (stepOffset != appliedStep_) {
-        world.setCharacterStepOffset(id, stepOffset);
-        appliedStep_ = stepOffset;
+    if (stepOffset_ != appliedStep_) {
+        world.setCharacterStepOffset(id, stepOffset_);
+        appliedStep_ = stepOffset_;
     }
-    if (slopeLimit != appliedSlope_) {
-        world.setCharacterSlopeLimit(id, slopeLimit);
-        appliedSlope_ = slopeLimit;
+    if (slopeLimit_ != appliedSlope_) {
+        world.setCharacterSlopeLimit(id, slopeLimit_);
+        appliedSlope_ = slopeLimit_;
     }
 }
 

@@ -31,21 +31,35 @@ void Collider::Awake() {
         }
         return;
     }
-    std::weak_ptr<PhysicsSystem> weak = sys->weak_from_this();
-    if (weak.expired()) {
+    if (sys->weak_from_this().expired()) {
         Log::error("physics: the physics system must be made by PhysicsSystem::install");
         return;
     }
-    system_ = std::move(weak);
+    system_ = sys;
     sys->add(*this);
+    watched_ = &transform();
+    watched_->addListener(*this);
 }
+
+void Collider::OnEnable() { markChanged(); }
+void Collider::OnDisable() { markChanged(); }
 
 void Collider::OnDestroy() {
     releaseHandle();
 }
 
+void Collider::markChanged() {
+    if (!system_ || queued_) return;
+    queued_ = true;
+    system_->queued_.push_back(this);
+}
+
 void Collider::releaseHandle() {
-    if (std::shared_ptr<PhysicsSystem> sys = system_.lock()) {
+    if (watched_) {
+        watched_->removeListener(*this);
+        watched_ = nullptr;
+    }
+    if (PhysicsSystem* sys = system_) {
         if (id_) {
             sys->byHandle_.erase(id_.packed());
             sys->physics_.destroyCollider(id_);
@@ -53,11 +67,11 @@ void Collider::releaseHandle() {
         sys->remove(*this);
     }
     id_ = {};
-    system_.reset();
+    system_ = nullptr;
 }
 
 PhysicsSystem* Collider::system() const {
-    return system_.lock().get();
+    return system_;
 }
 
 std::uint64_t Collider::userDataValue() const {
@@ -65,18 +79,17 @@ std::uint64_t Collider::userDataValue() const {
 }
 
 std::optional<ColliderBounds> Collider::bounds() const {
-    std::shared_ptr<PhysicsSystem> sys = system_.lock();
-    if (!sys || !id_) return std::nullopt;
-    return sys->physics_.bounds(id_);
+    if (!system_ || !id_) return std::nullopt;
+    return system_->physics_.bounds(id_);
 }
 
 ColliderId Collider::createShape(PhysicsSystem& system, ColliderShape shape) {
     const Transform& t = transform();
     ColliderDesc desc;
     desc.shape = std::move(shape);
-    desc.isTrigger = isTrigger;
+    desc.isTrigger = isTrigger_;
     desc.enabled = isActiveAndEnabled();
-    desc.mover = mover;
+    desc.mover = mover_;
     desc.layer = gameObject().layer();
     desc.userData = userDataValue();
     desc.position = t.position();
@@ -100,36 +113,33 @@ void Collider::sync(PhysicsSystem& system) {
         poseVersion_ = transform().version();
         appliedEnabled_ = isActiveAndEnabled();
         appliedLayer_ = gameObject().layer();
-        appliedTrigger_ = isTrigger;
-        appliedMover_ = mover;
         if (id_) {
             system.byHandle_[id_.packed()] = this;
             applyIgnores(w);
         }
+        appliedTrigger_ = isTrigger_;
+        appliedMover_ = mover_;
         return;
     }
-    if (!id_) return;
-    const bool enabled = isActiveAndEnabled();
-    if (enabled != appliedEnabled_) {
-        w.setEnabled(id_, enabled);
-        appliedEnabled_ = enabled;
-    }
-    if (const int layer = gameObject().layer(); layer != appliedLayer_) {
-        w.setLayer(id_, layer);
-        appliedLayer_ = layer;
-    }
-    if (!isCharacter()) {
-        if (isTrigger != appliedTrigger_) {
-            w.setTrigger(id_, isTrigger);
-            appliedTrigger_ = isTrigger;
+    if (id_) {
+        const bool enabled = isActiveAndEnabled();
+        if (enabled != appliedEnabled_) {
+            w.setEnabled(id_, enabled);
+            appliedEnabled_ = enabled;
         }
-        if (mover != appliedMover_) {
-            w.setMover(id_, mover);
-            appliedMover_ = mover;
+        if (const int layer = gameObject().layer(); layer != appliedLayer_) {
+            w.setLayer(id_, layer);
+            appliedLayer_ = layer;
         }
+        if (!isCharacter()) {
+            if (isTrigger_ != appliedTrigger_) w.setTrigger(id_, isTrigger_);
+            if (mover_ != appliedMover_) w.setMover(id_, mover_);
+        }
+        syncPose(w);
+        syncExtra(w);
     }
-    syncPose(w);
-    syncExtra(w);
+    appliedTrigger_ = isTrigger_;
+    appliedMover_ = mover_;
 }
 
 void Collider::syncPose(PhysicsWorld& world) {
@@ -149,58 +159,58 @@ void Collider::applyIgnores(PhysicsWorld& world) {
 
 Collider::ShapeKey BoxCollider::shapeKey() const {
     ShapeKey k;
-    k.bits = {bitsOf(center.x),
-              bitsOf(center.y),
-              bitsOf(center.z),
-              bitsOf(size.x),
-              bitsOf(size.y),
-              bitsOf(size.z),
+    k.bits = {bitsOf(center_.x),
+              bitsOf(center_.y),
+              bitsOf(center_.z),
+              bitsOf(size_.x),
+              bitsOf(size_.y),
+              bitsOf(size_.z),
               0,
               0};
     return k;
 }
 
 ColliderId BoxCollider::create(PhysicsSystem& system) {
-    return createShape(system, BoxShape{center, size});
+    return createShape(system, BoxShape{center_, size_});
 }
 
 Collider::ShapeKey SphereCollider::shapeKey() const {
     ShapeKey k;
-    k.bits = {bitsOf(center.x), bitsOf(center.y), bitsOf(center.z), bitsOf(radius), 0, 0, 0, 0};
+    k.bits = {bitsOf(center_.x), bitsOf(center_.y), bitsOf(center_.z), bitsOf(radius_), 0, 0, 0, 0};
     return k;
 }
 
 ColliderId SphereCollider::create(PhysicsSystem& system) {
-    return createShape(system, SphereShape{center, radius});
+    return createShape(system, SphereShape{center_, radius_});
 }
 
 Collider::ShapeKey CapsuleCollider::shapeKey() const {
     ShapeKey k;
-    k.bits = {bitsOf(center.x),
-              bitsOf(center.y),
-              bitsOf(center.z),
-              bitsOf(radius),
-              bitsOf(height),
-              static_cast<std::uint32_t>(direction),
+    k.bits = {bitsOf(center_.x),
+              bitsOf(center_.y),
+              bitsOf(center_.z),
+              bitsOf(radius_),
+              bitsOf(height_),
+              static_cast<std::uint32_t>(direction_),
               0,
               0};
     return k;
 }
 
 ColliderId CapsuleCollider::create(PhysicsSystem& system) {
-    if (direction < 0 || direction > 2) {
+    if (direction_ < 0 || direction_ > 2) {
         Log::error("physics: " + gameObject().name() + ": CapsuleCollider.direction " +
-                   std::to_string(direction) + " is not 0 (x), 1 (y) or 2 (z)");
+                   std::to_string(direction_) + " is not 0 (x), 1 (y) or 2 (z)");
         return {};
     }
-    return createShape(system, CapsuleShape{center, radius, height, direction});
+    return createShape(system, CapsuleShape{center_, radius_, height_, direction_});
 }
 
 Collider::ShapeKey MeshCollider::shapeKey() const {
     ShapeKey k;
-    k.bits[0] = static_cast<std::uint32_t>(vertices.size());
-    k.bits[1] = static_cast<std::uint32_t>(indices.size());
-    const std::size_t h = std::hash<std::string>{}(mesh);  // no copy of the path per sync
+    k.bits[0] = static_cast<std::uint32_t>(vertices_.size());
+    k.bits[1] = static_cast<std::uint32_t>(indices_.size());
+    const std::size_t h = std::hash<std::string>{}(mesh_);  // no copy of the path per sync
     k.bits[2] = static_cast<std::uint32_t>(h);
     k.bits[3] = static_cast<std::uint32_t>(static_cast<std::uint64_t>(h) >> 32);
     k.rebuilds = rebuildCount();
@@ -210,23 +220,23 @@ Collider::ShapeKey MeshCollider::shapeKey() const {
 ColliderId MeshCollider::create(PhysicsSystem& system) {
     const std::string where = "physics: " + gameObject().name() + ": MeshCollider: ";
     std::shared_ptr<const TriangleMeshData> data;
-    if (!mesh.empty()) {
-        if (!vertices.empty() || !indices.empty())
-            Log::warning(where + "both an asset and inline triangles; the asset '" + mesh +
+    if (!mesh_.empty()) {
+        if (!vertices_.empty() || !indices_.empty())
+            Log::warning(where + "both an asset and inline triangles; the asset '" + mesh_ +
                          "' is used");
-        data = system.meshAsset(mesh);
+        data = system.meshAsset(mesh_);
         if (!data) return {};
     } else {
-        if (indices.empty()) {
+        if (indices_.empty()) {
             Log::error(where +
                        "no triangles: give `mesh` (an OBJ asset) or `vertices` and "
                        "`indices`");
             return {};
         }
         auto inline_ = std::make_shared<TriangleMeshData>();
-        inline_->vertices = vertices;
-        inline_->indices.reserve(indices.size());
-        for (int i : indices) {
+        inline_->vertices = vertices_;
+        inline_->indices.reserve(indices_.size());
+        for (int i : indices_) {
             if (i < 0) {
                 Log::error(where + "negative index " + std::to_string(i) + " in `indices`");
                 return {};

@@ -19,6 +19,13 @@ PhysicsSystem::PhysicsSystem(World& world, std::filesystem::path assetsRoot)
 
 PhysicsSystem::~PhysicsSystem() {
     world_.removeStageHook(hookId_);
+    // Colliders that outlive the system (a service torn down first) must not reach it.
+    for (Collider* c : colliders_) {
+        c->system_ = nullptr;
+        c->queued_ = false;
+        c->slot_ = -1;
+        c->id_ = {};
+    }
 }
 
 PhysicsSystem& PhysicsSystem::install(World& world, std::filesystem::path assetsRoot) {
@@ -39,6 +46,7 @@ void PhysicsSystem::add(Collider& collider) {
     if (collider.slot_ >= 0) return;
     collider.slot_ = static_cast<int>(colliders_.size());
     colliders_.push_back(&collider);
+    collider.markChanged();
 }
 
 void PhysicsSystem::remove(Collider& collider) {
@@ -51,10 +59,23 @@ void PhysicsSystem::remove(Collider& collider) {
     last->slot_ = slot;
     colliders_.pop_back();
     collider.slot_ = -1;
+    if (collider.queued_) {
+        std::erase(queued_, &collider);
+        collider.queued_ = false;
+    }
 }
 
 void PhysicsSystem::sync() {
-    for (Collider* c : colliders_) c->sync(*this);
+    if (const std::uint64_t layers = world_.layerChanges(); layers != layerChangesSeen_) {
+        layerChangesSeen_ = layers;
+        for (Collider* c : colliders_) c->markChanged();
+    }
+    // A sync only talks to the physics world, so the list does not grow while it runs.
+    for (Collider* c : queued_) {
+        c->queued_ = false;
+        c->sync(*this);
+    }
+    queued_.clear();
 }
 
 Collider* PhysicsSystem::colliderOf(ColliderId id) const {
@@ -130,33 +151,33 @@ void registerPhysicsTypes() {
     std::call_once(once, [] {
         TypeRegistry& r = TypeRegistry::instance();
         r.add<Collider>("Collider", [](TypeBuilder<Collider>& b) {
-            b.field("isTrigger", &Collider::isTrigger).field("mover", &Collider::mover);
+            b.field("isTrigger", &Collider::isTrigger_).field("mover", &Collider::mover_);
         });
         r.add<BoxCollider, Collider>("BoxCollider", [](TypeBuilder<BoxCollider>& b) {
-            b.field("center", &BoxCollider::center).field("size", &BoxCollider::size);
+            b.field("center", &BoxCollider::center_).field("size", &BoxCollider::size_);
         });
         r.add<SphereCollider, Collider>("SphereCollider", [](TypeBuilder<SphereCollider>& b) {
-            b.field("center", &SphereCollider::center).field("radius", &SphereCollider::radius);
+            b.field("center", &SphereCollider::center_).field("radius", &SphereCollider::radius_);
         });
         r.add<CapsuleCollider, Collider>("CapsuleCollider", [](TypeBuilder<CapsuleCollider>& b) {
-            b.field("center", &CapsuleCollider::center)
-                .field("radius", &CapsuleCollider::radius)
-                .field("height", &CapsuleCollider::height)
-                .field("direction", &CapsuleCollider::direction);
+            b.field("center", &CapsuleCollider::center_)
+                .field("radius", &CapsuleCollider::radius_)
+                .field("height", &CapsuleCollider::height_)
+                .field("direction", &CapsuleCollider::direction_);
         });
         r.add<MeshCollider, Collider>("MeshCollider", [](TypeBuilder<MeshCollider>& b) {
-            b.field("mesh", &MeshCollider::mesh)
-                .field("vertices", &MeshCollider::vertices)
-                .field("indices", &MeshCollider::indices);
+            b.field("mesh", &MeshCollider::mesh_)
+                .field("vertices", &MeshCollider::vertices_)
+                .field("indices", &MeshCollider::indices_);
         });
         r.add<CharacterController, Collider>(
             "CharacterController", [](TypeBuilder<CharacterController>& b) {
-                b.field("center", &CharacterController::center)
-                    .field("radius", &CharacterController::radius)
-                    .field("height", &CharacterController::height)
-                    .field("stepOffset", &CharacterController::stepOffset)
-                    .field("slopeLimit", &CharacterController::slopeLimit)
-                    .field("skinWidth", &CharacterController::skinWidth);
+                b.field("center", &CharacterController::center_)
+                    .field("radius", &CharacterController::radius_)
+                    .field("height", &CharacterController::height_)
+                    .field("stepOffset", &CharacterController::stepOffset_)
+                    .field("slopeLimit", &CharacterController::slopeLimit_)
+                    .field("skinWidth", &CharacterController::skinWidth_);
             });
     });
 }

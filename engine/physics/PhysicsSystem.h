@@ -13,6 +13,8 @@
 // Entries are judged at step time only (see PhysicsWorld::step).
 //
 // Queries through the Physics facade sync first, so they see poses set earlier in the frame.
+// A sync touches only the colliders that moved, were enabled or disabled, or had a field edited
+// (see Collider.h); a layer change anywhere makes it a pass over all of them.
 
 #include <cstdint>
 #include <filesystem>
@@ -46,6 +48,8 @@ public:
 
     // Pushes every collider's changes to the physics world.
     void sync();
+    // Colliders waiting for the next sync (moved, enabled, disabled or new).
+    std::size_t queuedCount() const { return queued_.size(); }
     // The physics stage (see above).
     void step();
 
@@ -66,6 +70,8 @@ private:
     std::filesystem::path assetsRoot_;
     PhysicsWorld physics_;
     std::vector<Collider*> colliders_;  // awake colliders (order changes on removal)
+    std::vector<Collider*> queued_;     // to sync: moved, enabled, disabled or new
+    std::uint64_t layerChangesSeen_ = 0;
     std::unordered_map<std::uint64_t, Collider*> byHandle_;  // ColliderId::packed()
     std::unordered_map<std::string, std::shared_ptr<const TriangleMeshData>> meshes_;
     int hookId_ = 0;

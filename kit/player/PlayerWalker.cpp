@@ -39,25 +39,25 @@ void PlayerWalker::Start() {
     wasGrounded_ = true;
 }
 
-float PlayerWalker::capsuleHeight() const { return capsule ? capsule->height : currentHeight_; }
+float PlayerWalker::capsuleHeight() const { return capsule ? capsule->height() : currentHeight_; }
 
 void PlayerWalker::applyHeight(float height) {
     currentHeight_ = height;
     // The origin is the standing capsule's centre: shorter capsules keep their feet in place.
     const Vec3 center{0.0f, -(standHeight - height) * 0.5f, 0.0f};
     if (capsule) {
-        capsule->height = height;
-        capsule->center = center;
+        capsule->setHeight(height);
+        capsule->setCenter(center);
     }
     if (bodyCol) {
-        bodyCol->height = height;
-        bodyCol->center = center;
+        bodyCol->setHeight(height);
+        bodyCol->setCenter(center);
     }
 }
 
 bool PlayerWalker::canStandTo(float height) const {
     if (height <= currentHeight_) return true;
-    const float radius = capsule ? capsule->radius : 0.4f;
+    const float radius = capsule ? capsule->radius() : 0.4f;
     const Vec3 feet = transform().position() - Vec3{0.0f, standHeight * 0.5f, 0.0f};
     const Vec3 from = feet + Vec3{0.0f, currentHeight_ - radius, 0.0f};
     RayHit hit;

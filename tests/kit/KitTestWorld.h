@@ -139,7 +139,7 @@ protected:
         go.transform().setPosition(position);
         go.setLayer(layer);
         go.setTag(tag);
-        go.addComponent<BoxCollider>().size = size;
+        go.addComponent<BoxCollider>().setSize(size);
         return go;
     }
     GameObject& floor() { return box("Floor", {0.0f, -0.5f, 0.0f}, {200.0f, 1.0f, 200.0f}); }
@@ -155,8 +155,8 @@ protected:
         r.player = &p;
         r.input = &p.addComponent<InputControl>();
         r.capsule = &p.addComponent<CharacterController>();
-        r.capsule->radius = 0.4f;
-        r.capsule->height = 1.8f;
+        r.capsule->setRadius(0.4f);
+        r.capsule->setHeight(1.8f);
         r.walker = &p.addComponent<PlayerWalker>();
         r.body = &p.addComponent<PlayerBody>();
         p.addComponent<Ironsights>();
@@ -164,8 +164,8 @@ protected:
         hit.setTag("Player");
         hit.setLayer(layers::kHitBox);
         auto& hc = hit.addComponent<CapsuleCollider>();
-        hc.radius = 0.45f;
-        hc.height = 1.8f;
+        hc.setRadius(0.45f);
+        hc.setHeight(1.8f);
         r.walker->bodyCol = &hc;
         GameObject& lean = world->createObject("Lean", &p.transform());
         r.walker->leanObj = &lean;
@@ -229,7 +229,7 @@ protected:
             g.transform().setLocalPosition(at);
             g.setTag("HitBox");
             g.setLayer(layers::kHitBox);
-            g.addComponent<BoxCollider>().size = size;
+            g.addComponent<BoxCollider>().setSize(size);
             g.addComponent<HitBox>().damageMultiplier = mult;
             return g;
         };

@@ -11,6 +11,7 @@
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsSystem.h"
 #include "tests/engine/world/WorldTestFixture.h"
 
 namespace engine::worldtest {
@@ -69,10 +70,35 @@ TEST_F(PhysicsComponentsTest, ColliderFollowsItsTransformAndFields) {
     EXPECT_EQ(firstHit(), "Near");
 
     // Shape fields rebuild the shape at the next query.
-    nearBox_->size = Vec3(1, 1, 3);
+    nearBox_->setSize(Vec3(1, 1, 3));
     RayHit hit;
     ASSERT_TRUE(Physics::raycast(Vec3(0.0f), kVecForward, hit));
     EXPECT_NEAR(hit.distance, 3.5f, 1e-3f);
+}
+
+TEST_F(PhysicsComponentsTest, ASyncTouchesOnlyTheCollidersThatChanged) {
+    PhysicsSystem& physics = *PhysicsSystem::of(world());
+    for (int i = 0; i < 50; ++i) object("Crate" + std::to_string(i), {20.0f + i, 0, 0}).addComponent<BoxCollider>();
+    EXPECT_EQ(firstHit(), "Near");
+    EXPECT_EQ(physics.queuedCount(), 0u);
+
+    // A parent's move queues the colliders below it, and only those.
+    GameObject& rig = object("Rig", {0, 0, 0});
+    nearBox_->transform().setParent(&rig.transform());
+    physics.sync();
+    rig.transform().setPosition({0, 3, 0});
+    EXPECT_EQ(physics.queuedCount(), 1u);
+    nearBox_->setEnabled(false);
+    farBox_->gameObject().SetActive(false);
+    EXPECT_EQ(physics.queuedCount(), 2u);
+    EXPECT_EQ(firstHit(), "");
+    EXPECT_EQ(physics.queuedCount(), 0u);
+
+    // A collider destroyed while queued leaves the queue with it.
+    farBox_->gameObject().SetActive(true);
+    world().destroyImmediate(farBox_->gameObject());
+    EXPECT_EQ(physics.queuedCount(), 0u);
+    EXPECT_EQ(firstHit(), "");
 }
 
 TEST_F(PhysicsComponentsTest, LayerChangesReachTheCollider) {
@@ -86,7 +112,7 @@ TEST_F(PhysicsComponentsTest, LayerChangesReachTheCollider) {
 
 TEST_F(PhysicsComponentsTest, QueriesSkipTriggersUnlessAskedAndSortAllHits) {
     BoxCollider& zone = object("Zone", {0, 0, 2}).addComponent<BoxCollider>();
-    zone.isTrigger = true;
+    zone.setTrigger(true);
     EXPECT_EQ(firstHit(), "Near");
     RayHit hit;
     ASSERT_TRUE(Physics::raycast(Vec3(0.0f), kVecForward, hit, 100.0f, Physics::kDefaultLayers,
@@ -107,14 +133,13 @@ TEST_F(PhysicsComponentsTest, QueriesSkipTriggersUnlessAskedAndSortAllHits) {
 TEST_F(PhysicsComponentsTest, MeshCollidersFromInlineTrianglesAndObjAssets) {
     // A 2 x 2 m quad at y 0 under x 20, inline.
     MeshCollider& inlineMesh = object("Inline", {20, 0, 0}).addComponent<MeshCollider>();
-    inlineMesh.vertices = {{-1, 0, -1}, {-1, 0, 1}, {1, 0, 1}, {1, 0, -1}};
-    inlineMesh.indices = {0, 1, 2, 0, 2, 3};
+    inlineMesh.setTriangles({{-1, 0, -1}, {-1, 0, 1}, {1, 0, 1}, {1, 0, -1}}, {0, 1, 2, 0, 2, 3});
     // The same quad from an OBJ file, under x 30.
     const std::filesystem::path obj = std::filesystem::temp_directory_path() /
                                       ("sortie-world-quad-" + std::to_string(::getpid()) + ".obj");
     std::ofstream(obj) << "v -1 0 -1\nv -1 0 1\nv 1 0 1\nv 1 0 -1\nf 1 2 3 4\n";
     MeshCollider& fileMesh = object("File", {30, 0, 0}).addComponent<MeshCollider>();
-    fileMesh.mesh = obj.string();
+    fileMesh.setMesh(obj.string());
 
     RayHit hit;
     ASSERT_TRUE(Physics::raycast({20, 5, 0}, kVecDown, hit));
@@ -131,10 +156,10 @@ class CharacterTest : public PhysicsComponentsTest {
 protected:
     void SetUp() override {
         PhysicsComponentsTest::SetUp();
-        object("Floor", {0, -0.5f, 0}).addComponent<BoxCollider>().size = Vec3(40, 1, 40);
+        object("Floor", {0, -0.5f, 0}).addComponent<BoxCollider>().setSize(Vec3(40, 1, 40));
         GameObject& player = object("Player", {-4, 0, -5}, layers::kPlayer);
         controller_ = &player.addComponent<CharacterController>();
-        controller_->center = Vec3(0, 1, 0);
+        controller_->setCenter(Vec3(0, 1, 0));
         playerLog_ = &player.addComponent<TriggerLog>();
     }
 
@@ -153,8 +178,8 @@ protected:
 TEST_F(CharacterTest, TriggerEnterOncePerEntryOnBothSides) {
     GameObject& zone = object("Zone", {0, 1, -5}, layers::kTriggers);
     BoxCollider& box = zone.addComponent<BoxCollider>();
-    box.isTrigger = true;
-    box.size = Vec3(2, 2, 2);
+    box.setTrigger(true);
+    box.setSize(Vec3(2, 2, 2));
     TriggerLog& zoneLog = zone.addComponent<TriggerLog>();
 
     walk(+1, 80);  // x -4 .. 4: in and out again
@@ -175,7 +200,7 @@ TEST_F(CharacterTest, TriggerEnterOncePerEntryOnBothSides) {
 
 TEST_F(CharacterTest, IgnoredWallLetsTheCharacterThroughAndTeleportsFollowTheTransform) {
     BoxCollider& wall = object("Wall", {0, 1.5f, -5}).addComponent<BoxCollider>();
-    wall.size = Vec3(1, 3, 6);
+    wall.setSize(Vec3(1, 3, 6));
 
     walk(+1, 60);
     const float blockedAt = controller_->transform().position().x;

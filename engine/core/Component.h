@@ -2,10 +2,12 @@
 // Components live on a GameObject. Behaviours add the enabled flag and the lifecycle hooks
 // that the world calls; see World.h for the order of a frame.
 
+#include <array>
 #include <cstdint>
 #include <string>
-#include <type_traits>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/Object.h"
@@ -109,6 +111,29 @@ constexpr std::uint8_t frameHooksOf() {
         return hooks;
     } else {
         return 0;
+    }
+}
+
+// dynamic_cast<T*> for component lookups, which run every frame: a failed dynamic_cast walks
+// the whole class hierarchy comparing type names, and most components a lookup meets are not
+// the one it wants. The answer depends only on the component's dynamic type, so each T keeps a
+// small table of the dynamic types it has seen (per thread: loaders build objects off the main
+// thread) and asks dynamic_cast once per type.
+template <class T>
+T* componentCast(Component* c) {
+    if constexpr (!std::is_base_of_v<Component, T>) {
+        return dynamic_cast<T*>(c);
+    } else {
+        if (!c) return nullptr;
+        struct Seen {
+            const std::type_info* type = nullptr;
+            bool is = false;
+        };
+        static thread_local std::array<Seen, 16> seen;
+        const std::type_info* type = &typeid(*c);
+        Seen& slot = seen[(reinterpret_cast<std::uintptr_t>(type) >> 4) % seen.size()];
+        if (slot.type != type) slot = {type, dynamic_cast<T*>(c) != nullptr};
+        return slot.is ? static_cast<T*>(c) : nullptr;
     }
 }
 

@@ -200,7 +200,7 @@ void World::callDestroyHooks(GameObject& object) {
     for (Transform* c : children) callDestroyHooks(c->gameObject());
     std::vector<Behaviour*> behaviours;
     for (auto& c : object.components_)
-        if (auto* b = dynamic_cast<Behaviour*>(c.get())) behaviours.push_back(b);
+        if (auto* b = componentCast<Behaviour>(c.get())) behaviours.push_back(b);
     for (Behaviour* b : behaviours)
         if (b->onEnableCalled_) disableBehaviour(*b);
     object.activeInHierarchy_ = false;
@@ -238,7 +238,7 @@ void World::eraseObject(GameObject& object) {
     std::vector<Transform*> children = object.transform_->children_;
     for (Transform* c : children) eraseObject(c->gameObject());
     for (auto& c : object.components_)
-        if (auto* b = dynamic_cast<Behaviour*>(c.get())) unlistBehaviour(*b);
+        if (auto* b = componentCast<Behaviour>(c.get())) unlistBehaviour(*b);
     const std::size_t index = object.storageIndex_;
     std::unique_ptr<GameObject> owned = std::move(objects_[index]);
     if (index + 1 != objects_.size()) {
@@ -252,7 +252,7 @@ void World::destroyComponentNow(Component& component) {
     GameObject& go = *component.gameObject_;
     if (component.destroyPending_) return;
     component.destroyPending_ = true;
-    if (auto* b = dynamic_cast<Behaviour*>(&component)) {
+    if (auto* b = componentCast<Behaviour>(&component)) {
         if (b->onEnableCalled_) disableBehaviour(*b);
         scheduler_.stopAll(*b);
         if (b->awoken_) {
@@ -315,7 +315,7 @@ void World::activateTree(GameObject& object) {
     Ref<GameObject> guard(&object);
     std::vector<Ref<Behaviour>> behaviours;
     for (auto& c : object.components_)
-        if (auto* b = dynamic_cast<Behaviour*>(c.get())) behaviours.emplace_back(b);
+        if (auto* b = componentCast<Behaviour>(c.get())) behaviours.emplace_back(b);
     for (Ref<Behaviour>& ref : behaviours) {
         if (!guard || !object.activeInHierarchy_) return;
         Behaviour* b = ref.get();
@@ -338,7 +338,7 @@ void World::deactivateTree(GameObject& object) {
         deactivateTree(c->gameObject());
     std::vector<Ref<Behaviour>> behaviours;
     for (auto& c : object.components_)
-        if (auto* b = dynamic_cast<Behaviour*>(c.get())) behaviours.emplace_back(b);
+        if (auto* b = componentCast<Behaviour>(c.get())) behaviours.emplace_back(b);
     for (Ref<Behaviour>& ref : behaviours) {
         if (!ref) continue;
         scheduler_.stopAll(*ref);
@@ -383,7 +383,7 @@ void World::onBehaviourEnabledChanged(Behaviour& b) {
 
 void World::onComponentAdded(GameObject& object, Component& component) {
     if (!object.live_ || !object.activeInHierarchy_) return;
-    if (auto* b = dynamic_cast<Behaviour*>(&component)) {
+    if (auto* b = componentCast<Behaviour>(&component)) {
         Ref<Behaviour> ref(b);
         awakeBehaviour(*b);
         if (ref && b->enabled_ && object.activeInHierarchy_ && !b->onEnableCalled_) enableBehaviour(*b);

@@ -89,7 +89,7 @@ namespace {
 void sendTriggerEnter(GameObject& object, const Ref<Collider>& other) {
     std::vector<Ref<Behaviour>> behaviours;
     for (const auto& c : object.components())
-        if (auto* b = dynamic_cast<Behaviour*>(c.get())) behaviours.emplace_back(b);
+        if (auto* b = componentCast<Behaviour>(c.get())) behaviours.emplace_back(b);
     for (const Ref<Behaviour>& b : behaviours) {
         if (!other) return;
         if (!b || b->gameObject().isDestroyPending()) continue;

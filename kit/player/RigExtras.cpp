@@ -50,8 +50,8 @@ void PlayerCharacter::Update() {
     if (!third && modelVisible) tpSwitchTime = Time::time();
     modelVisible = third;
 
-    GameObject* player = world().find(kPlayerObject);
-    PlayerBody* body = player ? player->getComponent<PlayerBody>() : nullptr;
+    if (!player_) player_ = world().find(kPlayerObject);
+    PlayerBody* body = player_ ? player_->getComponent<PlayerBody>() : nullptr;
     PlayerWeapons* pw = body ? body->weapons() : nullptr;
     WeaponBehavior* w = pw ? pw->current() : nullptr;
     const float now = Time::time();

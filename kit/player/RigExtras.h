@@ -37,6 +37,9 @@ public:
 
     void Start() override;
     void Update() override;
+
+private:
+    engine::Ref<engine::GameObject> player_;  // found once, not by name every frame
 };
 
 // Moves the player to `destination` (a teleport, a mission warp): by its operation "MovePlayer"

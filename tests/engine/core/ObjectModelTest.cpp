@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "TestBehaviours.h"
 #include "engine/core/Random.h"
 #include "engine/math/Math.h"
@@ -15,6 +17,45 @@ protected:
     }
     World world;
 };
+
+// Twenty-odd distinct component types, more than a lookup's table of seen types holds, so
+// slots are shared and overwritten while the answers must stay those of dynamic_cast.
+template <int N>
+struct Numbered : Behaviour {};
+struct Second : Numbered<0> {};  // a type below a looked-up one
+struct Mixin {
+    virtual ~Mixin() = default;
+    int tag = 7;
+};
+struct WithMixin : Behaviour, Mixin {};  // a second base moves `this`
+
+template <int... N>
+void addNumbered(GameObject& go, std::integer_sequence<int, N...>) {
+    (go.addComponent<Numbered<N>>(), ...);
+}
+
+TEST_F(ObjectModel, ComponentLookupsAnswerAsDynamicCastForEveryType) {
+    GameObject& go = world.createObject("Many");
+    addNumbered(go, std::make_integer_sequence<int, 24>{});
+    Second& second = go.addComponent<Second>();
+    WithMixin& mixed = go.addComponent<WithMixin>();
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& c : go.components()) {
+            Component* p = c.get();
+            EXPECT_EQ(componentCast<Behaviour>(p), dynamic_cast<Behaviour*>(p));
+            EXPECT_EQ(componentCast<Numbered<0>>(p), dynamic_cast<Numbered<0>*>(p));
+            EXPECT_EQ(componentCast<Numbered<23>>(p), dynamic_cast<Numbered<23>*>(p));
+            EXPECT_EQ(componentCast<WithMixin>(p), dynamic_cast<WithMixin*>(p));
+            EXPECT_EQ(componentCast<Mixin>(p), dynamic_cast<Mixin*>(p));
+            EXPECT_EQ(componentCast<Transform>(p), dynamic_cast<Transform*>(p));
+        }
+    }
+    EXPECT_EQ(go.getComponents<Numbered<0>>().size(), 2u);  // itself and Second
+    EXPECT_EQ(go.getComponents<Numbered<0>>()[1], &second);
+    EXPECT_EQ(go.getComponent<Mixin>(), static_cast<Mixin*>(&mixed));
+    EXPECT_EQ(go.getComponent<Mixin>()->tag, 7);
+    EXPECT_EQ(componentCast<Behaviour>(nullptr), nullptr);
+}
 
 TEST_F(ObjectModel, LookupsSeeOnlyActiveObjectsByExactName) {
     GameObject& a = world.createObject("Scripts");

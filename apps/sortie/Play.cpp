@@ -86,14 +86,33 @@ int runAutopilot(Game& game, const CliOptions& cli) {
     // Long enough for every mission asked for, with the loads between them.
     const long long maxFrames =
         static_cast<long long>((kMissionTimeLimit + 30.0f) * static_cast<float>(wanted) / step);
+    // How fast missions are simulated, loads between them left out: wall and game time from
+    // each mission's first frame to its results.
+    using Clock = std::chrono::steady_clock;
+    const auto runStart = Clock::now();
+    Clock::time_point missionWallStart{};
+    double missionGameStart = 0.0, missionWall = 0.0, missionGame = 0.0;
     for (long long i = 0; i < maxFrames && !Platform::quitRequested(); ++i) {
         pilot.update();
         game.frame();
-        for (const AutopilotEvent& e : pilot.takeEvents()) std::cout << "autopilot: " << e.text << "\n";
+        for (const AutopilotEvent& e : pilot.takeEvents()) {
+            std::cout << "autopilot: " << e.text << "\n";
+            if (e.kind == AutopilotEvent::Kind::MissionStarted) {
+                missionWallStart = Clock::now();
+                missionGameStart = world.time().unscaledTime;
+            } else if (e.kind == AutopilotEvent::Kind::Completed) {
+                missionWall += std::chrono::duration<double>(Clock::now() - missionWallStart).count();
+                missionGame += world.time().unscaledTime - missionGameStart;
+            }
+        }
         if (pilot.failed()) return 1;
         if (pilot.missionsCompleted() >= wanted) {
             std::cout << "autopilot: " << pilot.missionsCompleted() << " mission(s) completed in "
                       << world.time().unscaledTime << " s of game time\n";
+            const double runWall = std::chrono::duration<double>(Clock::now() - runStart).count();
+            std::cout << "autopilot: missions simulated " << missionGame << " s of game time in " << missionWall
+                      << " s (" << std::llround(missionWall > 0.0 ? missionGame / missionWall : 0.0)
+                      << "x real time); from the menu on, loads included, " << runWall << " s\n";
             return 0;
         }
         if (pilot.missionTime() > kMissionTimeLimit) {

@@ -1,27 +1,31 @@
 #!/usr/bin/env bash
 # Plays all fifteen Episode 1 missions with the autopilot from a fresh settings store and reports
 # how fast the headless game ran against real time, the load of the gameplay scene and the peak
-# memory. Usage: bench/episode1/play-episode1.sh [path/to/sortie]
+# memory. The game runs on one core (taskset), as the speed goal is stated.
+# Usage: bench/episode1/play-episode1.sh [path/to/sortie]
 set -euo pipefail
 sortie=${1:-build/release/bin/sortie}
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
+one_core=()
+if command -v taskset >/dev/null; then one_core=(taskset -c "$(( $(nproc) - 1 ))"); fi
 
 # 1. The first load bakes the navigation mesh into the data directory's cache ...
 "$sortie" play --headless --scene GamePlayEpisode1 --frames 1 --data-dir "$data" >"$data/out0" 2>"$data/err0"
 grep -h "navigation" "$data/err0" | sed 's/^/  first load: /' || true
 # 2. ... so a second load shows what a player waits for.
-/usr/bin/time -f '%e %M' -o "$data/time1" "$sortie" play --headless --scene GamePlayEpisode1 --frames 1 \
+/usr/bin/time -f '%e %M' -o "$data/time1" "${one_core[@]}" "$sortie" play --headless --scene GamePlayEpisode1 --frames 1 \
   --data-dir "$data" >"$data/out1" 2>"$data/err1"
 read -r wall1 peak1_kb <"$data/time1"
 echo "GamePlayEpisode1, cached mesh: $(sed -n "s/^sortie: 'GamePlayEpisode1' loaded in \(.*\)$/\1/p" "$data/out1")" \
      "to its first frame; whole process ${wall1} s, peak memory $((peak1_kb / 1024)) MB"
 
 # 3. The whole episode, from the splash, as a player's game runs it.
-/usr/bin/time -f '%e %M' -o "$data/time2" "$sortie" play --headless --autopilot --missions 15 --seed 1 \
+/usr/bin/time -f '%e %M' -o "$data/time2" "${one_core[@]}" "$sortie" play --headless --autopilot --missions 15 --seed 1 \
   --data-dir "$data" >"$data/play" 2>"$data/err2" || { tail -20 "$data/play" "$data/err2"; exit 1; }
 read -r wall2 peak2_kb <"$data/time2"
 grep -E "completed:" "$data/play" | sed 's/^/  /'
 game=$(sed -n 's/^autopilot: 15 mission(s) completed in \([0-9.]*\) s of game time$/\1/p' "$data/play")
 echo "episode 1: 15 missions won; ${game} s of game time in ${wall2} s wall:" \
      "$(awk -v g="$game" -v w="$wall2" 'BEGIN { printf "%.0f", g / w }')x real time; peak memory $((peak2_kb / 1024)) MB"
+sed -n 's/^autopilot: missions simulated /  missions alone (loads left out): /p' "$data/play"

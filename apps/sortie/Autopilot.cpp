@@ -119,6 +119,7 @@ void Autopilot::startMission(game::GameStat& stat) {
     resultsSeen_ = failSeen_ = nextClicked_ = false;
     enemies_.clear();
     pickups_.clear();
+    scanRoots_.clear();
     pendingKills_.clear();
     givenUp_.clear();
     headshotsSeen_ = headshotsTold_ = stat.HeadshotCount;
@@ -133,20 +134,55 @@ void Autopilot::startMission(game::GameStat& stat) {
     scanMission();
 }
 
-// Enemies and pickups that are in play now; waves join when they are released.
+// Enemies and pickups that are in play now; waves join when they are switched on where they were
+// placed. The first look goes over the whole world, later ones only over the scene roots holding
+// what it found (the mission's own object, with its waves below it).
 void Autopilot::scanMission() {
-    World& world = game_.world();
-    for (kit::EnemyHealth* e : world.findObjectsOfType<kit::EnemyHealth>()) {
-        const bool known = std::any_of(enemies_.begin(), enemies_.end(),
-                                       [&](const Tracked& t) { return t.enemy.get() == e; });
-        if (!known) enemies_.push_back(Tracked{Ref<kit::EnemyHealth>(e), e->dead});
+    auto visit = [&](const GameObject& go) {
+        if (auto* e = go.getComponent<kit::EnemyHealth>()) track(*e);
+        if (auto* p = go.getComponent<game::PickupReward>()) track(*p);
+        return true;
+    };
+    if (scanRoots_.empty()) {
+        game_.world().visitObjects(false, visit);
+    } else {
+        for (std::size_t i = 0; i < scanRoots_.size(); ++i)  // by index: a find may add a root
+            if (GameObject* root = scanRoots_[i].get()) root->visitDepthFirst(false, visit);
     }
-    for (game::PickupReward* p : world.findObjectsOfType<game::PickupReward>()) {
-        const bool known = std::any_of(pickups_.begin(), pickups_.end(),
-                                       [&](const TrackedPickup& t) { return t.pickup.get() == p; });
-        if (!known) pickups_.push_back(TrackedPickup{Ref<game::PickupReward>(p), p->gameObject().name()});
-    }
-    nextScan_ = missionTime() + 0.25f;
+    nextScan_ = missionTime() + kScanInterval;
+}
+
+void Autopilot::addScanRoot(const Transform& t) {
+    const Transform* root = &t;
+    while (root->parent()) root = root->parent();
+    const GameObject& go = root->gameObject();
+    const auto same = [&](const Ref<GameObject>& r) { return r.get() == &go; };
+    if (std::none_of(scanRoots_.begin(), scanRoots_.end(), same)) scanRoots_.emplace_back(&go);
+}
+
+void Autopilot::track(kit::EnemyHealth& enemy) {
+    const auto same = [&](const Tracked& t) { return t.enemy.get() == &enemy; };
+    if (std::any_of(enemies_.begin(), enemies_.end(), same)) return;
+    // Its parts, sorted once: the head (one shot kills and pays the headshot) before the chest
+    // before the limbs. Inactive ones too; they are checked when looked at.
+    std::vector<kit::HitBox*> boxes = enemy.gameObject().getComponentsInChildren<kit::HitBox>(true);
+    std::stable_sort(boxes.begin(), boxes.end(), [](const kit::HitBox* a, const kit::HitBox* b) {
+        return a->damageMultiplier > b->damageMultiplier;
+    });
+    Tracked t;
+    t.enemy = &enemy;
+    t.wasDead = enemy.dead;
+    for (kit::HitBox* box : boxes)
+        if (Collider* col = box->getComponent<Collider>()) t.parts.emplace_back(col);
+    enemies_.push_back(std::move(t));
+    addScanRoot(enemy.transform());
+}
+
+void Autopilot::track(game::PickupReward& pickup) {
+    const auto same = [&](const TrackedPickup& t) { return t.pickup.get() == &pickup; };
+    if (std::any_of(pickups_.begin(), pickups_.end(), same)) return;
+    pickups_.push_back(TrackedPickup{Ref<game::PickupReward>(&pickup), pickup.gameObject().name()});
+    addScanRoot(pickup.transform());
 }
 
 void Autopilot::observe() {
@@ -172,16 +208,21 @@ void Autopilot::observe() {
     if (!player_) player_ = world.find(kit::kPlayerObject);
     if (!camera_) camera_ = kit::mainCamera();
     if (!look_) look_ = world.findObjectOfType<kit::MouseLook>();  // once a mission, not per frame
-    if (missionTime() >= nextScan_) scanMission();
 
     // Kills are told two frames late, so a head's reward (given by the copy the shot made, on
     // its first frame) is counted with the kill it belongs to.
     if (stat.HeadshotCount > headshotsSeen_) headshotsSeen_ = stat.HeadshotCount;
+    bool killSeen = false;
     for (Tracked& t : enemies_) {
         const bool dead = !t.enemy || t.enemy->dead;
-        if (dead && !t.wasDead) pendingKills_.push_back(PendingKill{2});
+        if (dead && !t.wasDead) {
+            pendingKills_.push_back(PendingKill{2});
+            killSeen = true;
+        }
         t.wasDead = dead;
     }
+    // A kill is what releases the next wave: look around for it at once.
+    if (killSeen || missionTime() >= nextScan_) scanMission();
     for (auto it = pendingKills_.begin(); it != pendingKills_.end();) {
         if (--it->framesLeft > 0) {
             ++it;
@@ -237,12 +278,21 @@ void Autopilot::handlePanels(game::GameStat& stat) {
 
 // ---- playing
 
+// The first thing a ray from `from` to `to` meets past the player's own rig belongs to `enemy`.
 bool Autopilot::clearShot(const Vec3& from, const Vec3& to, const kit::EnemyHealth& enemy) const {
     const Vec3 d = to - from;
     const float dist = math::magnitude(d);
     if (dist < 1e-3f) return true;
     const std::uint32_t mask = layers::mask({layers::kDefault, layers::kHitBox, layers::kObstacle, layers::kTerrain});
-    for (const RayHit& h : Physics::raycastAll(from, d, dist + 0.5f, mask)) {
+    const float range = dist + 0.5f;
+    // The player's body collider shares the hit box layer, but rays from the eye start inside it
+    // and pass out unseen: the nearest hit is nearly always the answer, in one query.
+    RayHit first;
+    if (!Physics::raycast(from, d, first, range, mask)) return false;
+    const Transform* seen = first.transform();
+    if (seen && !isPlayerPart(*seen)) return kit::belongsTo(*seen, enemy.transform());
+    // It met the player's own rig (or a collider already gone): the first hit past that.
+    for (const RayHit& h : Physics::raycastAll(from, d, range, mask)) {
         const Transform* t = h.transform();
         if (!t || isPlayerPart(*t)) continue;
         return kit::belongsTo(*t, enemy.transform());
@@ -255,44 +305,55 @@ bool Autopilot::crosshairOn(const GameObject& camera, const kit::EnemyHealth& en
     return clearShot(c.position(), c.position() + math::forward(c.rotation()) * 300.0f, enemy);
 }
 
-// The head when it can be seen (one shot kills and pays the headshot), else the chest, else
-// any part in view.
-bool Autopilot::aimPointFor(kit::EnemyHealth& enemy, const Vec3& eye, Vec3& point) const {
-    std::vector<kit::HitBox*> boxes = enemy.gameObject().getComponentsInChildren<kit::HitBox>();
-    std::stable_sort(boxes.begin(), boxes.end(), [](const kit::HitBox* a, const kit::HitBox* b) {
-        return a->damageMultiplier > b->damageMultiplier;
-    });
-    for (kit::HitBox* box : boxes) {
-        Collider* col = box->getComponent<Collider>();
+// Sees which of the enemy's parts is in view, the most damaging first: the head when it can be
+// seen, else the chest, else any part.
+void Autopilot::glance(Tracked& t, const Vec3& eye) {
+    const float now = missionTime();
+    t.inSight = false;
+    t.lookedAt = now;
+    t.nextGlance = now + kGlanceInterval;
+    for (const Ref<Collider>& part : t.parts) {
+        Collider* col = part.get();
         if (!col || !col->isActiveAndEnabled()) continue;
-        const Vec3 p = box->transform().position();
-        if (clearShot(eye, p, enemy)) {
-            point = p;
-            return true;
+        const Vec3 p = col->transform().position();
+        if (clearShot(eye, p, *t.enemy)) {
+            t.inSight = true;
+            t.aim = p;
+            return;
         }
     }
-    return false;
 }
 
-kit::EnemyHealth* Autopilot::chooseTarget(const Vec3& eye) {
-    kit::EnemyHealth* nearest = nullptr;
-    kit::EnemyHealth* nearestVisible = nullptr;
-    float best = 1e30f, bestVisible = 1e30f;
-    for (const Tracked& t : enemies_) {
+// The nearest enemy in sight (and in range), else the nearest one in play. The target in sight is
+// followed every frame; the others are glanced at now and then, as a player's eyes do.
+Autopilot::Tracked* Autopilot::chooseTarget(const Vec3& eye) {
+    const float now = missionTime();
+    Tracked* nearest = nullptr;
+    Tracked* nearestInSight = nullptr;
+    float best = 1e30f, bestInSight = 1e30f;
+    for (Tracked& t : enemies_) {
         kit::EnemyHealth* e = t.enemy.get();
         if (!e || e->dead || !e->gameObject().activeInHierarchy()) continue;
         const float d = math::magnitude(e->transform().position() - eye);
         if (d < best) {
             best = d;
-            nearest = e;
+            nearest = &t;
         }
-        Vec3 p;
-        if (d < kFireRange && d < bestVisible && aimPointFor(*e, eye, p)) {
-            bestVisible = d;
-            nearestVisible = e;
+        if (d >= kFireRange) {
+            t.inSight = false;
+            continue;
+        }
+        const bool following = t.inSight && e == target_.get();
+        if (following || now >= t.nextGlance) glance(t, eye);
+        if (t.inSight && d < bestInSight) {
+            bestInSight = d;
+            nearestInSight = &t;
         }
     }
-    return nearestVisible ? nearestVisible : nearest;
+    Tracked* chosen = nearestInSight ? nearestInSight : nearest;
+    // A new target was seen a glance ago: look again before aiming at it.
+    if (chosen && chosen->inSight && chosen->lookedAt != now) glance(*chosen, eye);
+    return chosen;
 }
 
 game::PickupReward* Autopilot::choosePickup(const Vec3& feet) {
@@ -396,7 +457,8 @@ void Autopilot::play(game::GameStat& stat) {
     kit::WeaponBehavior* weapon = nullptr;
     if (kit::PlayerWeapons* weapons = body->weapons()) weapon = weapons->current();
 
-    kit::EnemyHealth* target = chooseTarget(eye);
+    Tracked* tracked = chooseTarget(eye);
+    kit::EnemyHealth* target = tracked ? tracked->enemy.get() : nullptr;
     if (target != target_.get()) {
         target_ = target;
         fireFrames_ = restFrames_ = 0;
@@ -410,11 +472,9 @@ void Autopilot::play(game::GameStat& stat) {
 
     const Vec3 targetPos = target->transform().position();
     const float dist = math::magnitude(targetPos - eye);
-    Vec3 aim;
-    const bool visible = dist < kFireRange && aimPointFor(*target, eye, aim);
 
-    if (visible) {
-        const Vec3 d = aim - eye;
+    if (tracked->inSight) {  // looked at this frame
+        const Vec3 d = tracked->aim - eye;
         const float wantYaw = yawOf(d), wantPitch = pitchOf(d);
         lookAt(*look, wantYaw, wantPitch);
         pilot.hold("Aim", 1);
@@ -426,12 +486,13 @@ void Autopilot::play(game::GameStat& stat) {
             if (!weapon->reloading && weapon->ammo > 0) pilot.tap("Reload");
             return;
         }
-        const float err = std::max(std::fabs(math::deltaAngle(look->yaw + look->recoilX, wantYaw)),
-                                   std::fabs(wantPitch - (look->pitch + look->recoilY)));
-        const bool onTarget = err < kAimTolerance && crosshairOn(*camera, *target);
         if (restFrames_ > 0) {
             --restFrames_;
-        } else if (onTarget) {
+            return;
+        }
+        const float err = std::max(std::fabs(math::deltaAngle(look->yaw + look->recoilX, wantYaw)),
+                                   std::fabs(wantPitch - (look->pitch + look->recoilY)));
+        if (err < kAimTolerance && crosshairOn(*camera, *target)) {
             const bool automatic = !weapon || weapon->automatic;
             if (automatic || fireFrames_ % 2 == 0) pilot.hold("Fire", 1);
             if (++fireFrames_ >= kBurstFrames) {

@@ -8,6 +8,11 @@
 // Steering: the look axes turn the view by axis × MouseLook::sensitivity degrees in the frame
 // they are read, so the autopilot asks for the angle it still needs divided by the sensitivity,
 // clamped to what a fast hand on a real mouse gives in one frame.
+//
+// Attention: like a player it follows the enemy it is shooting every frame, but only glances at
+// the others (and at a target behind cover) every kGlanceInterval, and looks around for enemies
+// and pickups that joined the mission after each kill and every kScanInterval. Sight lines are
+// ray casts, which are what the autopilot costs; these rates keep them few.
 
 #include <cstdint>
 #include <string>
@@ -17,6 +22,7 @@
 #include "engine/math/Types.h"
 
 namespace engine {
+class Collider;
 class GameObject;
 class Transform;
 class World;
@@ -57,6 +63,8 @@ public:
     static constexpr float kRepathInterval = 0.5f;    // seconds
     static constexpr float kPickupDetour = 12.0f;     // metres of path worth walking for a pickup
     static constexpr float kPickupGiveUp = 8.0f;      // seconds before a pickup is left alone
+    static constexpr float kGlanceInterval = 0.15f;   // seconds between looks at others than the target
+    static constexpr float kScanInterval = 0.5f;      // seconds between looks for enemies that joined
 
     explicit Autopilot(Game& game);
 
@@ -74,7 +82,13 @@ public:
 private:
     struct Tracked {
         engine::Ref<kit::EnemyHealth> enemy;
+        std::vector<engine::Ref<engine::Collider>> parts;  // its hit boxes, the most damaging first
         bool wasDead = false;
+        // What the last look at it saw.
+        bool inSight = false;
+        engine::Vec3 aim{0.0f};  // the best part in view, when in sight
+        float lookedAt = -1.0f;  // mission time of that look
+        float nextGlance = 0.0f;
     };
     struct PendingKill {
         int framesLeft = 0;
@@ -87,11 +101,14 @@ private:
     void observe();
     void startMission(game::GameStat& stat);
     void scanMission();
+    void track(kit::EnemyHealth& enemy);
+    void track(game::PickupReward& pickup);
+    void addScanRoot(const engine::Transform& t);
     void handlePanels(game::GameStat& stat);
     void play(game::GameStat& stat);
 
-    kit::EnemyHealth* chooseTarget(const engine::Vec3& eye);
-    bool aimPointFor(kit::EnemyHealth& enemy, const engine::Vec3& eye, engine::Vec3& point) const;
+    Tracked* chooseTarget(const engine::Vec3& eye);
+    void glance(Tracked& t, const engine::Vec3& eye);
     bool crosshairOn(const engine::GameObject& camera, const kit::EnemyHealth& enemy) const;
     bool clearShot(const engine::Vec3& from, const engine::Vec3& to, const kit::EnemyHealth& enemy) const;
     game::PickupReward* choosePickup(const engine::Vec3& feet);
@@ -118,6 +135,7 @@ private:
     bool failed_ = false;
     std::vector<Tracked> enemies_;
     std::vector<TrackedPickup> pickups_;
+    std::vector<engine::Ref<engine::GameObject>> scanRoots_;  // where later scans look
     std::vector<PendingKill> pendingKills_;
     int headshotsSeen_ = 0;
     int headshotsTold_ = 0;

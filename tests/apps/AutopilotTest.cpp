@@ -22,6 +22,8 @@ std::filesystem::path fixtureScene() {
     return std::filesystem::path(SORTIE_SOURCE_DIR) / "tests/apps/fixtures/autopilot/AutopilotMission.scene.json";
 }
 
+// Two soldiers stand behind cover; the second one's death sends in a third, which the autopilot
+// has to notice.
 TEST(Autopilot, WinsTheMissionFromAFreshStoreAndPressesNext) {
     const std::filesystem::path data = std::filesystem::path(::testing::TempDir()) / "autopilot-win";
     std::filesystem::remove_all(data);
@@ -56,7 +58,7 @@ TEST(Autopilot, WinsTheMissionFromAFreshStoreAndPressesNext) {
     ASSERT_EQ(pilot.missionsCompleted(), 1) << "after " << frame << " frames";
     EXPECT_EQ(Prefs::GetInt(game::keys::kSelectedLevel), 1) << "Next was not pressed";
     EXPECT_EQ(started, 1);
-    EXPECT_EQ(kills, 2);
+    EXPECT_EQ(kills, 3);
     EXPECT_EQ(pickups, 1);
 
     const game::GameStat* stat = game.world().find("Scripts")->getComponent<game::GameStat>();
@@ -64,7 +66,7 @@ TEST(Autopilot, WinsTheMissionFromAFreshStoreAndPressesNext) {
     EXPECT_EQ(stat->HeadshotCount, headshots);
     EXPECT_EQ(stat->CoinsPickUpCount, 1);
     // The reward was paid into a fresh store: exactly the results' total.
-    const int total = 2 * 1000 + headshots * 200 + 100 + 1000;
+    const int total = 3 * 1000 + headshots * 200 + 100 + 1000;
     EXPECT_EQ(Prefs::GetInt(game::keys::kCoins), total);
     EXPECT_EQ(stat->TotalRewardText->text(), std::to_string(total));
     EXPECT_NE(completion.find("Coins " + std::to_string(total)), std::string::npos) << completion;

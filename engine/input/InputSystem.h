@@ -79,6 +79,37 @@ public:
     bool released(std::string_view action) const;
     float axis(std::string_view axis) const;
 
+    // --- Queries by id, for readers that sample many names every frame. Declared names are
+    // never removed, so an id stays good; an id of an undeclared name reads as released and 0,
+    // without a warning. Look ids up again when nameCount() grows (new bindings may declare
+    // a name that was missing).
+    struct ActionId {
+        int index = -1;
+    };
+    struct AxisId {
+        int index = -1;
+    };
+    ActionId actionId(std::string_view action) const { return {actionIndex(action)}; }
+    AxisId axisId(std::string_view axis) const { return {axisIndex(axis)}; }
+    std::size_t nameCount() const { return actions_.size() + axes_.size(); }
+    bool pressed(ActionId a) const {
+        const ActionState* s = actionAt(a);
+        return s && s->held && !s->wasHeld;
+    }
+    bool held(ActionId a) const {
+        const ActionState* s = actionAt(a);
+        return s && s->held;
+    }
+    bool released(ActionId a) const {
+        const ActionState* s = actionAt(a);
+        return s && !s->held && s->wasHeld;
+    }
+    float axis(AxisId a) const {
+        return a.index >= 0 && static_cast<std::size_t>(a.index) < axes_.size()
+                   ? axes_[static_cast<std::size_t>(a.index)].value
+                   : 0.0f;
+    }
+
     // Raw device state of this frame, for debug tools.
     bool keyHeld(Key key) const;
     bool keyPressed(Key key) const;
@@ -103,6 +134,11 @@ private:
     int actionIndex(std::string_view name) const;
     int axisIndex(std::string_view name) const;
     const ActionState* findAction(std::string_view name) const;
+    const ActionState* actionAt(ActionId a) const {
+        return a.index >= 0 && static_cast<std::size_t>(a.index) < actions_.size()
+                   ? &actions_[static_cast<std::size_t>(a.index)]
+                   : nullptr;
+    }
     void warnUnknown(const char* kind, std::string_view name) const;
     bool controlHeld(const ActionControl& control) const;
     float bindingValue(const AxisBinding& binding) const;

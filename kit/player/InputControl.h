@@ -4,9 +4,12 @@
 // death) leaves every field at rest. Tests and the autopilot may also write the fields directly
 // after the sample by disabling `readDevices`.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/core/Component.h"
+#include "engine/input/InputSystem.h"
 
 namespace kit {
 
@@ -53,7 +56,19 @@ public:
     void clear();
 
 private:
+    // The names this controller reads, looked up once per input system.
+    struct Ids {
+        const engine::InputSystem* system = nullptr;
+        std::size_t names = 0;  // the system's nameCount() when looked up
+        engine::InputSystem::AxisId horizontal, vertical, mouseX, mouseY, wheel;
+        engine::InputSystem::ActionId fire, aim, reload, use, jump, crouch, prone, sprint;
+        engine::InputSystem::ActionId leanLeft, leanRight, grenade, melee, cameraToggle, pause;
+        std::array<engine::InputSystem::ActionId, 9> weapons;
+    };
+    void lookUpIds(const engine::InputSystem& in);
+
     std::int64_t polledFrame_ = -1;
+    Ids ids_;
 };
 
 }  // namespace kit

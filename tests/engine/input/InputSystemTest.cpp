@@ -406,5 +406,37 @@ TEST(InputSystemTest, FrameCountAndRawKeyState) {
     EXPECT_FALSE(in.keyHeld(Key::Unknown));
 }
 
+
+TEST(InputSystemTest, IdsReadWhatNamesReadAndStayGoodAcrossNewBindings) {
+    InputSystem in;
+    const InputSystem::ActionId fire = in.actionId("Fire");
+    const InputSystem::AxisId vertical = in.axisId("Vertical");
+    in.scripted().hold("Fire", 2);
+    in.scripted().axis("Vertical", 0.5f, 1);
+    for (int frame = 0; frame < 4; ++frame) {
+        in.beginFrame();
+        EXPECT_EQ(in.pressed(fire), in.pressed("Fire")) << frame;
+        EXPECT_EQ(in.held(fire), in.held("Fire")) << frame;
+        EXPECT_EQ(in.released(fire), in.released("Fire")) << frame;
+        EXPECT_EQ(in.axis(vertical), in.axis("Vertical")) << frame;
+    }
+
+    // A name nobody declared reads as rest, quietly; once declared, a new look-up finds it.
+    LogCapture log;
+    const InputSystem::ActionId dance = in.actionId("Dance");
+    EXPECT_FALSE(in.held(dance));
+    EXPECT_EQ(in.axis(in.axisId("Nothing")), 0.0f);
+    EXPECT_TRUE(log.lines.empty());
+    const std::size_t names = in.nameCount();
+    InputBindings bindings = in.bindings();
+    bindings.actions.push_back({"Dance", ActionControl::ofKey(Key::K)});
+    in.setBindings(bindings);
+    EXPECT_GT(in.nameCount(), names);
+    EXPECT_EQ(in.actionId("Fire").index, fire.index);
+    in.onKey(Key::K, true);
+    in.beginFrame();
+    EXPECT_TRUE(in.held(in.actionId("Dance")));
+}
+
 }  // namespace
 }  // namespace engine

@@ -1,15 +1,21 @@
 // Scene loading: a generated scene of 5,000 objects with 3 components each (goal: parse and
 // create together under 50 ms). Parse (text -> checked description, the worker's part) and
-// create (description -> live objects, the main thread's part) are measured apart.
+// create (description -> live objects, the main thread's part) are measured apart, and so is a
+// reload of the unchanged file through the scene cache.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "engine/core/TypeRegistry.h"
 #include "engine/core/World.h"
 #include "engine/data/JsonTree.h"
+#include "engine/data/SceneCache.h"
 #include "engine/data/SceneLoader.h"
 
 namespace {
@@ -166,6 +172,57 @@ void BM_LoadScene(benchmark::State& state) {
     state.counters["objects"] = kObjects;
 }
 BENCHMARK(BM_LoadScene)->Unit(benchmark::kMillisecond);
+
+// The generated scene as a file (assets/scenes/Bench.scene.json under a temporary directory).
+class SceneFile {
+public:
+    SceneFile()
+        : root_(std::filesystem::temp_directory_path() /
+                ("sortie_bench_data_" + std::to_string(::getpid()))) {
+        std::filesystem::create_directories(root_ / "scenes");
+        std::ofstream(file(), std::ios::binary) << sceneText();
+    }
+    ~SceneFile() {
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+    SceneFile(const SceneFile&) = delete;
+    SceneFile& operator=(const SceneFile&) = delete;
+    std::filesystem::path file() const { return root_ / "scenes" / "Bench.scene.json"; }
+
+private:
+    std::filesystem::path root_;
+};
+
+// A scene loaded again unchanged (the next mission): the cache looks at the file and hands back
+// the description it kept. `recent`: the file was written just before it was read, so it is
+// compared by content too; otherwise (installed assets) its stat alone decides. BM_ParseScene is
+// what every load cost without the cache.
+void reloadUnchanged(benchmark::State& state, bool recent) {
+    const SceneFile scene;
+    SceneCache cache(SceneCache::kDefaultCapacity,
+                     recent ? SceneCache::kRecentWindow : std::chrono::nanoseconds(0));
+    AssetProblems problems;
+    if (!cache.parse(scene.file(), problems)->ok)
+        throw std::runtime_error(summarizeProblems(problems));
+    for (auto _ : state) {
+        AssetProblems p;
+        std::shared_ptr<const SceneDescription> d = cache.parse(scene.file(), p);
+        benchmark::DoNotOptimize(d.get());
+    }
+    if (cache.stats().misses != 1) throw std::runtime_error("the cache parsed the scene again");
+    state.counters["objects"] = kObjects;
+}
+
+void BM_ReloadUnchangedScene(benchmark::State& state) {
+    reloadUnchanged(state, false);
+}
+BENCHMARK(BM_ReloadUnchangedScene)->Unit(benchmark::kMicrosecond);
+
+void BM_ReloadJustWrittenScene(benchmark::State& state) {
+    reloadUnchanged(state, true);
+}
+BENCHMARK(BM_ReloadJustWrittenScene)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -319,14 +319,16 @@ void buildLarge(benchmark::State& state, float cellSize, int tileSize) {
     state.counters["KiB"] = double(r.stats.dataBytes) / 1024.0;
 }
 
-void cachedLoadLarge(benchmark::State& state, float cellSize) {
+// A cached mesh from its file, or (kept = 1) from the copy the cache keeps in memory, as a scene
+// loaded again gets it; either way made a live mesh, as a scene load does.
+void cachedLoadLarge(benchmark::State& state, float cellSize, std::size_t kept) {
     const NavGeometry g = makeLevel(200.0f, 300, 7);
     NavBuildSettings s;
     s.cellSize = cellSize;
     s.cellHeight = cellSize <= 0.2f ? 0.1f : 0.2f;
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("sortie_nav_bench_" + std::to_string(::getpid()));
-    NavMeshCache cache(dir);
+    NavMeshCache cache(dir, kept);
     buildOrLoad(g, s, &cache);  // warm
     for (auto _ : state) {
         NavBuildResult r = buildOrLoad(g, s, &cache);
@@ -335,6 +337,8 @@ void cachedLoadLarge(benchmark::State& state, float cellSize) {
         benchmark::DoNotOptimize(mesh);
     }
     state.counters["hits"] = cache.stats().hits;
+    if (kept > 0 && cache.stats().memoryHits != cache.stats().hits)
+        state.SkipWithError("memory missed");
     std::filesystem::remove_all(dir);
 }
 
@@ -381,11 +385,15 @@ void registerAll() {
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(5);
         }
-        char name[64];
-        std::snprintf(name, sizeof name, "cached_load_200x200_300boxes/cs%.1f", double(cs));
-        RegisterBenchmark(name, [cs](benchmark::State& s) { cachedLoadLarge(s, cs); })
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(20);
+        for (const std::size_t kept : {std::size_t{0}, std::size_t{1}}) {
+            char name[64];
+            std::snprintf(name, sizeof name, "cached_load_200x200_300boxes/cs%.1f%s", double(cs),
+                          kept ? "/memory" : "");
+            RegisterBenchmark(name,
+                              [cs, kept](benchmark::State& s) { cachedLoadLarge(s, cs, kept); })
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(20);
+        }
     }
     for (const char* mesh : {"nav_test", "dungeon", "undulating"}) {
         const std::string m = mesh;

@@ -10,6 +10,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/data/SceneCache.h"
 #include "engine/data/SceneLoader.h"
 
 namespace engine {
@@ -19,10 +20,12 @@ namespace engine {
 struct SceneManager::Job {
     std::filesystem::path file;
     std::filesystem::path assetsRoot;
+    std::shared_ptr<SceneCache> cache;  // null: parse afresh
     std::vector<WorkerStep> steps;
     std::vector<std::pair<ActivationStep, ActivationStage>> activationSteps;
 
-    SceneDescription description;
+    // Shared with the cache: read-only from here on.
+    std::shared_ptr<const SceneDescription> description = std::make_shared<SceneDescription>();
     AssetProblems problems;
     LoadContext context;
 
@@ -34,13 +37,18 @@ struct SceneManager::Job {
     void run() {
         progress = 0.1f;
         try {
-            ParseOptions options;
-            options.assetsRoot = assetsRoot;
-            description = parseSceneFile(file, problems, options);
+            if (cache) {
+                description = cache->parse(file, problems, assetsRoot);
+            } else {
+                ParseOptions options;
+                options.assetsRoot = assetsRoot;
+                description = std::make_shared<const SceneDescription>(
+                    parseSceneFile(file, problems, options));
+            }
             progress = 0.5f;
-            if (description.ok) {
+            if (description->ok) {
                 for (std::size_t i = 0; i < steps.size(); ++i) {
-                    steps[i](description, context);
+                    steps[i](*description, context);
                     progress =
                         0.5f + 0.5f * static_cast<float>(i + 1) / static_cast<float>(steps.size());
                 }
@@ -69,7 +77,7 @@ struct SceneManager::Job {
     }
 
     bool succeeded() const {
-        return description.ok && !hasErrors(problems) && !hasErrors(context.problems());
+        return description->ok && !hasErrors(problems) && !hasErrors(context.problems());
     }
 };
 
@@ -133,7 +141,10 @@ std::string sceneStem(const std::filesystem::path& file) {
 }  // namespace
 
 SceneManager::SceneManager(World& world, std::filesystem::path assetsRoot, BuildList buildList)
-    : world_(world), assetsRoot_(std::move(assetsRoot)), buildList_(std::move(buildList)) {
+    : world_(world),
+      assetsRoot_(std::move(assetsRoot)),
+      buildList_(std::move(buildList)),
+      sceneCache_(SceneCache::shared()) {
     hookId_ = world_.addStageHook(FrameStage::EndOfFrame, [this] { endOfFrame(); });
 }
 
@@ -209,6 +220,7 @@ std::shared_ptr<AsyncOperation> SceneManager::start(std::string name, int buildI
     auto job = std::make_shared<Job>();
     job->file = std::move(file);
     job->assetsRoot = assetsRoot_;
+    job->cache = sceneCache_;
     job->steps = workerSteps_;
     job->activationSteps = activationSteps_;
     if (!worker_) worker_ = std::make_unique<Worker>();
@@ -280,7 +292,7 @@ void SceneManager::fail(Load& load, const std::string& why) {
 void SceneManager::activate(Load& load) {
     Job& job = *load.job;
     AsyncOperation& op = *load.op;
-    const SceneDescription& d = job.description;
+    const SceneDescription& d = *job.description;
     if (op.buildIndex_ < 0) {
         op.sceneName_ = d.sceneName;
     } else if (d.sceneName != op.sceneName_) {

@@ -26,6 +26,9 @@
 // failed() true) without activating anything, and one error line in the log. The current
 // scene keeps running. Unknown names and indices are done at once; a file's problems are found
 // at the end of the frame, like any load.
+//
+// Files are parsed through a SceneCache (SceneCache.h; the process-wide one unless set), so a
+// scene loaded again unchanged is not read and parsed again.
 
 #include <filesystem>
 #include <functional>
@@ -41,6 +44,7 @@
 namespace engine {
 
 class World;
+class SceneCache;
 
 class AsyncOperation {
 public:
@@ -117,6 +121,9 @@ public:
     int minimumLoadFrames() const { return minimumLoadFrames_; }
     void setDeterministic(bool on) { deterministic_ = on; }
     bool deterministic() const { return deterministic_; }
+    // For loads started after this; null parses every load afresh.
+    void setSceneCache(std::shared_ptr<SceneCache> cache) { sceneCache_ = std::move(cache); }
+    const std::shared_ptr<SceneCache>& sceneCache() const { return sceneCache_; }
 
     // Steps are copied into each load when it starts. Worker steps run after a clean parse, on
     // the worker thread, in the order added; activation steps on the main thread.
@@ -156,6 +163,7 @@ private:
     BuildList buildList_;
     int minimumLoadFrames_ = 0;
     bool deterministic_ = true;
+    std::shared_ptr<SceneCache> sceneCache_;
     std::vector<WorkerStep> workerSteps_;
     std::vector<std::pair<ActivationStep, ActivationStage>> activationSteps_;
     std::vector<Load> loads_;

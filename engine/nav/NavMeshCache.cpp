@@ -3,6 +3,7 @@
 #include <DetourNavMesh.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -50,7 +51,8 @@ NavCacheKey navCacheKey(const NavGeometry& geometry, const NavBuildSettings& set
     return h.value();
 }
 
-NavMeshCache::NavMeshCache(std::filesystem::path directory) : directory_(std::move(directory)) {}
+NavMeshCache::NavMeshCache(std::filesystem::path directory, std::size_t memoryEntries)
+    : directory_(std::move(directory)), memoryEntries_(memoryEntries) {}
 
 std::filesystem::path NavMeshCache::pathFor(NavCacheKey key) const {
     return directory_ / (hex16(key) + ".navmesh");
@@ -59,6 +61,7 @@ std::filesystem::path NavMeshCache::pathFor(NavCacheKey key) const {
 NavMeshCache::Stats NavMeshCache::stats() const {
     Stats s;
     s.hits = hits_.load();
+    s.memoryHits = memoryHits_.load();
     s.misses = misses_.load();
     s.rejected = rejected_.load();
     s.stores = stores_.load();
@@ -66,7 +69,33 @@ NavMeshCache::Stats NavMeshCache::stats() const {
     return s;
 }
 
+void NavMeshCache::keep(NavCacheKey key, const NavMeshData& data) {
+    if (memoryEntries_ == 0) return;
+    auto kept = std::make_shared<const NavMeshData>(data);
+    std::lock_guard lock(memoryMutex_);
+    std::erase_if(memory_, [key](const auto& e) { return e.first == key; });
+    memory_.insert(memory_.begin(), {key, std::move(kept)});
+    if (memory_.size() > memoryEntries_) memory_.resize(memoryEntries_);
+}
+
 std::optional<NavMeshData> NavMeshCache::load(NavCacheKey key) {
+    if (memoryEntries_ > 0) {
+        std::shared_ptr<const NavMeshData> kept;
+        {
+            std::lock_guard lock(memoryMutex_);
+            for (auto it = memory_.begin(); it != memory_.end(); ++it) {
+                if (it->first != key) continue;
+                kept = it->second;
+                std::rotate(memory_.begin(), it, it + 1);
+                break;
+            }
+        }
+        if (kept) {
+            ++hits_;
+            ++memoryHits_;
+            return *kept;  // a copy: the caller owns its mesh
+        }
+    }
     const std::filesystem::path path = pathFor(key);
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -96,6 +125,7 @@ std::optional<NavMeshData> NavMeshCache::load(NavCacheKey key) {
     std::optional<NavMeshData> data = NavMeshData::fromBytes(std::move(bytes), &why);
     if (!data) return reject(why);
     ++hits_;
+    keep(key, *data);
     return data;
 }
 
@@ -106,6 +136,7 @@ bool NavMeshCache::store(NavCacheKey key, const NavMeshData& data) {
         return false;
     };
     if (data.empty()) return failed("no mesh to store");
+    keep(key, data);  // even when the file cannot be written: this process need not build again
     std::error_code ec;
     std::filesystem::create_directories(directory_, ec);
     if (ec) return failed(ec.message());

@@ -13,7 +13,9 @@
 namespace engine {
 
 NavigationSystem::NavigationSystem(World& world, std::filesystem::path cacheDir) : world_(world) {
-    if (!cacheDir.empty()) cache_ = std::make_shared<NavMeshCache>(std::move(cacheDir));
+    // Two meshes in memory: the scene reloaded (the next mission) copies its mesh from there.
+    if (!cacheDir.empty())
+        cache_ = std::make_shared<NavMeshCache>(std::move(cacheDir), kMeshesInMemory);
     hookId_ =
         world_.addStageHook(FrameStage::Navigation, [this] { update(world_.time().deltaTime); });
 }

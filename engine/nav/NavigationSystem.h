@@ -5,7 +5,8 @@
 // Scene loads (attach to the SceneManager): a worker step bakes the mesh from the scene's
 // description on the loader's worker thread (NavSceneBake.h: walkable colliders and the scene's
 // navigation settings), through the mesh cache in the cache directory, so an unchanged scene
-// loads its mesh instead of building it. An activation step before the new objects are made
+// loads its mesh instead of building it (and a scene loaded again copies the mesh the cache keeps
+// in memory instead of reading its file). An activation step before the new objects are made
 // installs the mesh (or removes the old one when the scene has none), so agents enabled in Awake
 // or OnEnable find it.
 //
@@ -33,6 +34,7 @@ class NavigationSystem : public std::enable_shared_from_this<NavigationSystem> {
 public:
     static constexpr float kMaxAgentRadius = 2.0f;  // [m] larger agents are refused
     static constexpr int kMaxAgents = 512;
+    static constexpr std::size_t kMeshesInMemory = 2;  // by the mesh cache, see NavMeshCache.h
 
     // An empty cache directory: meshes are always built.
     NavigationSystem(World& world, std::filesystem::path cacheDir = {});

@@ -142,6 +142,43 @@ TEST_F(NavCacheTest, DamagedFilesAreIgnoredAndRebuilt) {
     }
 }
 
+TEST_F(NavCacheTest, MeshesKeptInMemoryServeLoadsWithoutReadingTheirFiles) {
+    NavMeshCache cache(dir_, 2);
+    const NavBuildResult built = buildOrLoad(geometry_, settings_, &cache);
+    ASSERT_TRUE(built.ok());
+    // With the file gone only memory can answer.
+    fs::remove(cache.pathFor(navCacheKey(geometry_, settings_)));
+    NavBuildResult again = buildOrLoad(geometry_, settings_, &cache);
+    EXPECT_TRUE(again.fromCache);
+    EXPECT_EQ(again.data, built.data);
+    EXPECT_EQ(cache.stats().memoryHits, 1);
+    EXPECT_EQ(cache.stats().hits, 1);
+    EXPECT_EQ(cache.stats().misses, 1);  // the first load only
+
+    // Two more meshes push the first one out of memory, least recently used first.
+    NavBuildSettings wide = settings_, wider = settings_;
+    wide.agentRadius = 0.6f;
+    wider.agentRadius = 0.7f;
+    ASSERT_TRUE(buildOrLoad(geometry_, wide, &cache).ok());
+    ASSERT_TRUE(buildOrLoad(geometry_, wider, &cache).ok());
+    fs::remove_all(dir_);
+    EXPECT_TRUE(buildOrLoad(geometry_, wide, &cache).fromCache);
+    EXPECT_FALSE(buildOrLoad(geometry_, settings_, &cache).fromCache);  // built again
+    EXPECT_EQ(cache.stats().memoryHits, 2);
+
+    // A mesh read from its file is kept too; a cache that keeps none always reads the file.
+    NavMeshCache fresh(dir_, 1), plain(dir_);
+    ASSERT_TRUE(fresh.load(navCacheKey(geometry_, settings_)));
+    ASSERT_TRUE(plain.load(navCacheKey(geometry_, settings_)));
+    fs::remove_all(dir_);
+    std::optional<NavMeshData> kept = fresh.load(navCacheKey(geometry_, settings_));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(*kept, built.data);
+    EXPECT_EQ(fresh.stats().memoryHits, 1);
+    EXPECT_FALSE(plain.load(navCacheKey(geometry_, settings_)));
+    EXPECT_TRUE(NavMesh::load(*kept));
+}
+
 TEST_F(NavCacheTest, FailuresAreNotCached) {
     NavMeshCache cache(dir_);
     NavGeometry nothing;

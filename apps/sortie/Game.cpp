@@ -72,6 +72,9 @@ Game::Game(GameOptions options) : options_(std::move(options)) {
     services.assetsDir = options_.assetsDir;
     if (!dataDir_.empty()) services.navCacheDir = dataDir_ / "navcache";
     services.audio.backend = options_.headless ? AudioBackend::Loopback : AudioBackend::Device;
+    // Nobody hears the headless mix unless --audio-out takes it (then it is 44.1 kHz): 8820 Hz
+    // costs a fraction and ends the game's 22.05 kHz clips on the same frames.
+    services.audio.uncapturedSampleRate = 8820;
     services.audioOutputFile = options_.audioOut.string();
     installWorldServices(*world_, services);
 }

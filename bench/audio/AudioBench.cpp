@@ -1,5 +1,6 @@
 // Frame cost of the audio layer: 64 sources through the OpenAL loopback device (mixing included)
-// and through the Recording backend, at 60 Hz frames.
+// and through the Recording backend, at 60 Hz frames. "Uncaptured" runs mix at 8820 Hz while no
+// file takes the mix, as the headless game does.
 
 #include <benchmark/benchmark.h>
 
@@ -38,8 +39,10 @@ std::vector<AudioClipPtr> clips() {
 
 // 64 looping 3D sources around a moving listener; every frame each source and the listener move
 // (as transforms would push them) and the system updates.
-void runFrames(benchmark::State& state, AudioBackend backend, int rate, bool moving = true) {
-    AudioSystem audio(AudioSystemConfig{.backend = backend, .sampleRate = rate});
+void runFrames(benchmark::State& state, AudioBackend backend, int rate, bool moving = true,
+               int uncapturedRate = 0, bool playing = true) {
+    AudioSystem audio(AudioSystemConfig{
+        .backend = backend, .sampleRate = rate, .uncapturedSampleRate = uncapturedRate});
     if (audio.backend() != backend) {
         state.SkipWithError("backend unavailable");
         return;
@@ -56,7 +59,7 @@ void runFrames(benchmark::State& state, AudioBackend backend, int rate, bool mov
         s.loop = true;
         s.position = {10.0f * std::cos(angle), 0.0f, 10.0f * std::sin(angle)};
         sources.push_back(audio.createSource(s));
-        audio.play(sources.back());
+        if (playing) audio.play(sources.back());
     }
     double t = 0;
     for (auto _ : state) {
@@ -90,6 +93,18 @@ void BM_Loopback64SourcesStill(benchmark::State& state) {
 }
 BENCHMARK(BM_Loopback64SourcesStill)->Arg(44100)->Unit(benchmark::kMicrosecond);
 
+// 44.1 kHz output mixed at 8820 Hz while nothing captures it.
+void BM_Loopback64SourcesUncaptured(benchmark::State& state) {
+    runFrames(state, AudioBackend::Loopback, 44100, true, 8820);
+}
+BENCHMARK(BM_Loopback64SourcesUncaptured)->Unit(benchmark::kMicrosecond);
+
+// 64 moving sources of which none plays (between shots): nothing is mixed.
+void BM_Loopback64SourcesSilent(benchmark::State& state) {
+    runFrames(state, AudioBackend::Loopback, 44100, true, 0, false);
+}
+BENCHMARK(BM_Loopback64SourcesSilent)->Unit(benchmark::kMicrosecond);
+
 void BM_Recording64Sources(benchmark::State& state) {
     runFrames(state, AudioBackend::Recording, 44100);
 }
@@ -97,8 +112,9 @@ BENCHMARK(BM_Recording64Sources)->Unit(benchmark::kMicrosecond);
 
 // Automatic fire: 4 guns each start a one-shot every frame (60 rounds/s, overlapping on pooled
 // OpenAL sources, about 60 playing at once) and the short clips retire as they end.
-void oneShots(benchmark::State& state, AudioBackend backend) {
-    AudioSystem audio(AudioSystemConfig{.backend = backend});
+void oneShots(benchmark::State& state, AudioBackend backend, int uncapturedRate = 0) {
+    AudioSystem audio(
+        AudioSystemConfig{.backend = backend, .uncapturedSampleRate = uncapturedRate});
     if (audio.backend() != backend) {
         state.SkipWithError("backend unavailable");
         return;
@@ -124,6 +140,11 @@ void BM_LoopbackOneShots(benchmark::State& state) {
     oneShots(state, AudioBackend::Loopback);
 }
 BENCHMARK(BM_LoopbackOneShots)->Unit(benchmark::kMicrosecond);
+
+void BM_LoopbackOneShotsUncaptured(benchmark::State& state) {
+    oneShots(state, AudioBackend::Loopback, 8820);
+}
+BENCHMARK(BM_LoopbackOneShotsUncaptured)->Unit(benchmark::kMicrosecond);
 
 void BM_RecordingOneShots(benchmark::State& state) {
     oneShots(state, AudioBackend::Recording);

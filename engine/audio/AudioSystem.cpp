@@ -6,6 +6,7 @@
 #include <AL/alext.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -56,6 +57,19 @@ bool isSpatial(const SourceSettings& s) {
     return s.spatialBlend >= 0.5f;
 }
 
+// Bit for bit, so a value is only skipped when OpenAL would get exactly what it has (-0 != 0).
+template <typename T>
+bool sameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// Whether a change reaches OpenAL values beyond the motion ones (gain, position, velocity).
+bool changesMoreThanMotion(const SourceSettings& a, const SourceSettings& b) {
+    return !sameBits(a.pitch, b.pitch) || a.loop != b.loop ||
+           !sameBits(a.spatialBlend, b.spatialBlend) || a.rolloff != b.rolloff ||
+           !sameBits(a.minDistance, b.minDistance) || !sameBits(a.maxDistance, b.maxDistance);
+}
+
 std::string alErrorName(ALenum e) {
     switch (e) {
         case AL_INVALID_NAME:
@@ -89,6 +103,16 @@ struct Source {
     std::vector<Voice> voices;  // at most one that is not a one-shot: the clip voice
 };
 
+// round(clamp(v, -1, 1) * 32767), halves away from zero as std::lround does (checked against it
+// for every float), without a libm call per sample; NaN gives 0.
+std::int16_t toPcm16(float v) {
+    const float y = (std::isnan(v) ? 0.0f : std::clamp(v, -1.0f, 1.0f)) * 32767.0f;
+    const auto i = static_cast<int>(y);
+    const float rest = y - static_cast<float>(i);  // exact: i is y truncated
+    return static_cast<std::int16_t>(i + static_cast<int>(rest >= 0.5f) -
+                                     static_cast<int>(rest <= -0.5f));
+}
+
 // Streams 16-bit stereo PCM to a WAV file; the header's sizes are fixed on close.
 class WavOutput {
 public:
@@ -107,25 +131,23 @@ public:
     }
 
     void write(std::span<const float> interleaved) {
-        if (full_ || !file_) return;
-        constexpr std::uint64_t kMaxData =
-            std::numeric_limits<std::uint32_t>::max() - wav::kHeaderSize;
-        if (dataBytes_ + interleaved.size() * 2 > kMaxData) {
-            full_ = true;
-            Log::warning("audio: output file " + path_ +
-                         " reached the WAV size limit; later sound is not written");
-            return;
-        }
+        if (!fits(interleaved.size() * 2)) return;
         scratch_.resize(interleaved.size() * 2);
         for (std::size_t i = 0; i < interleaved.size(); ++i) {
-            const float x = std::clamp(interleaved[i], -1.0f, 1.0f);
-            const auto s =
-                static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(x * 32767.0f)));
+            const auto s = static_cast<std::uint16_t>(toPcm16(interleaved[i]));
             scratch_[2 * i] = static_cast<char>(s & 0xff);
             scratch_[2 * i + 1] = static_cast<char>(s >> 8);
         }
         file_.write(scratch_.data(), static_cast<std::streamsize>(scratch_.size()));
         dataBytes_ += scratch_.size();
+    }
+
+    void writeSilence(std::size_t frames) {
+        const std::size_t bytes = frames * 4;
+        if (!fits(bytes)) return;
+        if (zeros_.size() < bytes) zeros_.resize(bytes, 0);
+        file_.write(zeros_.data(), static_cast<std::streamsize>(bytes));
+        dataBytes_ += bytes;
     }
 
     void close() {
@@ -142,12 +164,26 @@ public:
     ~WavOutput() { close(); }
 
 private:
+    bool fits(std::size_t bytes) {
+        if (full_ || !file_) return false;
+        constexpr std::uint64_t kMaxData =
+            std::numeric_limits<std::uint32_t>::max() - wav::kHeaderSize;
+        if (dataBytes_ + bytes > kMaxData) {
+            full_ = true;
+            Log::warning("audio: output file " + path_ +
+                         " reached the WAV size limit; later sound is not written");
+            return false;
+        }
+        return true;
+    }
+
     std::ofstream file_;
     std::string path_;
     int rate_ = 0;
     std::uint64_t dataBytes_ = 0;
     bool full_ = false;
     std::vector<char> scratch_;
+    std::vector<char> zeros_;
 };
 
 struct BufferEntry {
@@ -186,7 +222,7 @@ float audioDistanceGain(RolloffMode mode, float distance, float minDistance, flo
 struct AudioSystem::Impl {
     AudioSystemConfig config;
     AudioBackend backend = AudioBackend::Recording;
-    int rate = 44100;
+    int rate = 44100;  // the output's (Loopback: its files')
     double time = 0.0;
 
     // OpenAL (Device and Loopback)
@@ -198,9 +234,12 @@ struct AudioSystem::Impl {
     std::unordered_map<std::uint64_t, BufferEntry> buffers;
     int updatesSinceGc = 0;
 
-    // Loopback mixing
+    // Loopback mixing. The clock counts frames of `rate` whatever the device mixes at.
+    int quietRate = 0;  // the rate while no file takes the mix; 0: `rate`
+    int mixRate = 44100;
     double mixRemainder = 0.0;
     std::vector<float> mix;
+    bool mixIsSilence = false;
     std::uint64_t mixedFrames = 0;
     std::unique_ptr<WavOutput> output;
 
@@ -263,25 +302,18 @@ struct AudioSystem::Impl {
         backend = AudioBackend::Device;
     }
 
-    void startLoopback() {
-        rate = config.sampleRate;
-        if (rate < kMinLoopbackRate || rate > kMaxLoopbackRate) {
-            Log::error("audio: loopback sample rate " + std::to_string(config.sampleRate) +
-                       " Hz is out of range (" + std::to_string(kMinLoopbackRate) + ".." +
-                       std::to_string(kMaxLoopbackRate) + "); using 44100");
-            rate = 44100;
-        }
-        if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback"))
-            return fallBack("OpenAL has no loopback device (ALC_SOFT_loopback)");
-        device = alcLoopbackOpenDeviceSOFT(nullptr);
-        if (!device) return fallBack("cannot open an OpenAL loopback device");
-        if (!alcIsRenderFormatSupportedSOFT(device, rate, ALC_STEREO_SOFT, ALC_FLOAT_SOFT))
-            return fallBack("the OpenAL loopback device cannot mix stereo float at " +
-                            std::to_string(rate) + " Hz");
-        // Plain stereo panning, no HRTF or limiter: the mix is exact and repeatable.
+    static bool loopbackRateInRange(int r) {
+        return r >= kMinLoopbackRate && r <= kMaxLoopbackRate;
+    }
+    static std::string rangeText() {
+        return std::to_string(kMinLoopbackRate) + ".." + std::to_string(kMaxLoopbackRate);
+    }
+
+    // Plain stereo panning, no HRTF or limiter: the mix is exact and repeatable.
+    static std::array<ALCint, 15> loopbackAttributes(int r) {
         // clang-format off
-        const ALCint attributes[] = {
-            ALC_FREQUENCY, rate,
+        return {
+            ALC_FREQUENCY, r,
             ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT,
             ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
             ALC_HRTF_SOFT, ALC_FALSE,
@@ -290,10 +322,58 @@ struct AudioSystem::Impl {
             ALC_STEREO_SOURCES, 16,
             0};
         // clang-format on
-        context = alcCreateContext(device, attributes);
+    }
+
+    void startLoopback() {
+        rate = config.sampleRate;
+        if (!loopbackRateInRange(rate)) {
+            Log::error("audio: loopback sample rate " + std::to_string(config.sampleRate) +
+                       " Hz is out of range (" + rangeText() + "); using 44100");
+            rate = 44100;
+        }
+        quietRate = config.uncapturedSampleRate == rate ? 0 : config.uncapturedSampleRate;
+        if (quietRate != 0 && !loopbackRateInRange(quietRate)) {
+            Log::error("audio: loopback uncaptured sample rate " + std::to_string(quietRate) +
+                       " Hz is out of range (" + rangeText() + "); mixing at " +
+                       std::to_string(rate));
+            quietRate = 0;
+        }
+        if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback"))
+            return fallBack("OpenAL has no loopback device (ALC_SOFT_loopback)");
+        device = alcLoopbackOpenDeviceSOFT(nullptr);
+        if (!device) return fallBack("cannot open an OpenAL loopback device");
+        if (!alcIsRenderFormatSupportedSOFT(device, rate, ALC_STEREO_SOFT, ALC_FLOAT_SOFT))
+            return fallBack("the OpenAL loopback device cannot mix stereo float at " +
+                            std::to_string(rate) + " Hz");
+        // Switching rates needs alcResetDeviceSOFT (ALC_SOFT_HRTF).
+        if (quietRate != 0 &&
+            (!alcIsRenderFormatSupportedSOFT(device, quietRate, ALC_STEREO_SOFT, ALC_FLOAT_SOFT) ||
+             !alcIsExtensionPresent(device, "ALC_SOFT_HRTF"))) {
+            Log::warning("audio: the OpenAL loopback device cannot switch to " +
+                         std::to_string(quietRate) + " Hz; mixing at " + std::to_string(rate));
+            quietRate = 0;
+        }
+        mixRate = uncapturedRate();
+        const auto attributes = loopbackAttributes(mixRate);
+        context = alcCreateContext(device, attributes.data());
         if (!context || !alcMakeContextCurrent(context))
             return fallBack("cannot create an OpenAL context on the loopback device");
         backend = AudioBackend::Loopback;
+    }
+
+    int uncapturedRate() const { return quietRate != 0 ? quietRate : rate; }
+
+    // Playing sources keep their place in their clips across the switch.
+    bool switchMixRate(int r) {
+        if (backend != AudioBackend::Loopback || r == mixRate) return true;
+        const auto attributes = loopbackAttributes(r);
+        if (!alcResetDeviceSOFT(device, attributes.data())) {
+            Log::error("audio: the OpenAL loopback device cannot switch to " + std::to_string(r) +
+                       " Hz; it stays at " + std::to_string(mixRate));
+            return false;
+        }
+        mixRate = r;
+        return true;
     }
 
     void initContext() {
@@ -472,20 +552,57 @@ struct AudioSystem::Impl {
     }
 
     // --- time ------------------------------------------------------------------------------------
+    bool anySounding() const {
+        for (const Source& s : sources) {
+            if (!s.alive) continue;
+            for (const Voice& v : s.voices)
+                if (!v.paused) return true;
+        }
+        return false;
+    }
+
     void mixFor(double dt) {
         const double exact = mixRemainder + dt * rate;
         // The epsilon keeps 1/60 s at 44.1 kHz at 735 frames every frame instead of 734 or 736.
-        auto frames = static_cast<std::uint64_t>(std::floor(exact + 1e-7));
+        const auto frames = static_cast<std::uint64_t>(std::floor(exact + 1e-7));
         mixRemainder = exact - static_cast<double>(frames);
-        mix.clear();
+        const std::uint64_t from = mixedFrames;
+        mixedFrames += frames;
+        // A lower mix rate counts its frames off the output clock, so its frame edges lie on the
+        // output's. A source ends after the first output frame at which its clip position passes
+        // the end, and the position moves by pitch * clip rate / mix rate per frame in OpenAL's
+        // fixed point: when that step is exact at both rates (clip rates that are multiples of
+        // 11025 Hz with 44.1 kHz and 8820 Hz, at pitch 1) and an update spans whole frames of the
+        // lower rate (735 frames at 44.1 kHz are 147 at 8820), the source ends within the same
+        // update at either rate. Doppler shifts and other pitches may move an end that falls
+        // within a fraction of a millisecond of an update's edge to the neighbouring update.
+        std::uint64_t remaining = frames;
+        if (mixRate != rate) {
+            const auto mr = static_cast<std::uint64_t>(mixRate);
+            const auto r = static_cast<std::uint64_t>(rate);
+            remaining = mixedFrames * mr / r - from * mr / r;
+        }
+        if (remaining == 0) {
+            mix.clear();
+            mixIsSilence = false;
+            return;
+        }
+        // With nothing playing OpenAL would mix exact silence and no source would move: skip it.
+        const bool silent = !anySounding();
         // Long steps mix a second at a time: bounded memory, and within ALCsizei.
-        while (frames > 0) {
+        while (remaining > 0) {
             const auto n = static_cast<std::size_t>(
-                std::min<std::uint64_t>(frames, static_cast<std::uint64_t>(rate)));
+                std::min<std::uint64_t>(remaining, static_cast<std::uint64_t>(mixRate)));
+            remaining -= n;
+            if (silent) {
+                if (!mixIsSilence || mix.size() != n * 2) mix.assign(n * 2, 0.0f);
+                mixIsSilence = true;
+                if (output) output->writeSilence(n);
+                continue;
+            }
             mix.resize(n * 2);
+            mixIsSilence = false;
             alcRenderSamplesSOFT(device, mix.data(), static_cast<ALCsizei>(n));
-            mixedFrames += n;
-            frames -= n;
             if (output) output->write(mix);
         }
     }
@@ -538,7 +655,15 @@ struct AudioSystem::Impl {
     }
 
     // --- listener ------------------------------------------------------------------------------
-    void applyListener() const {
+    enum ListenerPart : unsigned {
+        kListenerPosition = 1,
+        kListenerVelocity = 2,
+        kListenerOrientation = 4,
+        kListenerGain = 8,
+        kListenerAll = 15
+    };
+
+    void applyListener(unsigned parts = kListenerAll) const {
         if (!al()) return;
         makeCurrent();
         ALfloat p[3];
@@ -548,10 +673,10 @@ struct AudioSystem::Impl {
         toAl(listenerVel, v);
         toAl(listenerFwd, orientation);
         toAl(listenerUp, orientation + 3);
-        alListenerfv(AL_POSITION, p);
-        alListenerfv(AL_VELOCITY, v);
-        alListenerfv(AL_ORIENTATION, orientation);
-        alListenerf(AL_GAIN, listenerVolume);
+        if (parts & kListenerPosition) alListenerfv(AL_POSITION, p);
+        if (parts & kListenerVelocity) alListenerfv(AL_VELOCITY, v);
+        if (parts & kListenerOrientation) alListenerfv(AL_ORIENTATION, orientation);
+        if (parts & kListenerGain) alListenerf(AL_GAIN, listenerVolume);
     }
 };
 
@@ -569,6 +694,9 @@ AudioBackend AudioSystem::backend() const {
 }
 int AudioSystem::sampleRate() const {
     return impl_->rate;
+}
+int AudioSystem::mixRate() const {
+    return impl_->backend == AudioBackend::Loopback ? impl_->mixRate : impl_->rate;
 }
 double AudioSystem::time() const {
     return impl_->time;
@@ -622,11 +750,14 @@ const SourceSettings* AudioSystem::settings(SourceHandle h) const {
 void AudioSystem::setSettings(SourceHandle h, const SourceSettings& settings) {
     Source* s = impl_->find(h);
     if (!s) return;
-    const bool clipChanged = s->settings.clip != settings.clip;
-    s->settings = settings;
-    sanitize(s->settings);
+    SourceSettings next = settings;
+    sanitize(next);
+    const bool clipChanged = s->settings.clip != next.clip;
+    // Moving sources come through here every frame: send only what their motion changes.
+    const bool all = changesMoreThanMotion(s->settings, next);
+    s->settings = std::move(next);
     if (clipChanged) impl_->stopVoices(*s, false);
-    impl_->applySource(*s, true);
+    impl_->applySource(*s, all);
 }
 
 namespace {
@@ -758,10 +889,14 @@ std::size_t AudioSystem::voiceCount() const {
     return n;
 }
 
+// The listener is set every frame: each setter sends only its own value, and only when it
+// changed, since any listener change makes OpenAL recompute every playing source at the next mix.
 void AudioSystem::setListenerPosition(const Vec3& position) {
-    impl_->listenerPos = finiteOr(position, impl_->listenerPos);
+    const Vec3 p = finiteOr(position, impl_->listenerPos);
+    if (sameBits(p, impl_->listenerPos)) return;
+    impl_->listenerPos = p;
     impl_->listenerMoved = true;
-    impl_->applyListener();
+    impl_->applyListener(Impl::kListenerPosition);
 }
 
 void AudioSystem::setListenerOrientation(const Vec3& forward, const Vec3& up) {
@@ -771,9 +906,12 @@ void AudioSystem::setListenerOrientation(const Vec3& forward, const Vec3& up) {
         Log::warning("audio: listener forward and up are parallel or zero; orientation unchanged");
         return;
     }
-    impl_->listenerFwd = glm::normalize(f);
-    impl_->listenerUp = glm::normalize(u);
-    impl_->applyListener();
+    const Vec3 nf = glm::normalize(f);
+    const Vec3 nu = glm::normalize(u);
+    if (sameBits(nf, impl_->listenerFwd) && sameBits(nu, impl_->listenerUp)) return;
+    impl_->listenerFwd = nf;
+    impl_->listenerUp = nu;
+    impl_->applyListener(Impl::kListenerOrientation);
 }
 
 void AudioSystem::setListenerOrientation(const Quat& rotation) {
@@ -781,9 +919,11 @@ void AudioSystem::setListenerOrientation(const Quat& rotation) {
 }
 
 void AudioSystem::setListenerVelocity(const Vec3& velocity) {
-    impl_->listenerVel = finiteOr(velocity, impl_->listenerVel);
+    const Vec3 v = finiteOr(velocity, impl_->listenerVel);
+    if (sameBits(v, impl_->listenerVel)) return;
+    impl_->listenerVel = v;
     impl_->listenerMoved = true;
-    impl_->applyListener();
+    impl_->applyListener(Impl::kListenerVelocity);
 }
 
 Vec3 AudioSystem::listenerPosition() const {
@@ -800,8 +940,10 @@ Vec3 AudioSystem::listenerVelocity() const {
 }
 
 void AudioSystem::setListenerVolume(float volume) {
-    impl_->listenerVolume = clampFinite(volume, 0.0f, 1.0f, impl_->listenerVolume);
-    impl_->applyListener();
+    const float v = clampFinite(volume, 0.0f, 1.0f, impl_->listenerVolume);
+    if (sameBits(v, impl_->listenerVolume)) return;
+    impl_->listenerVolume = v;
+    impl_->applyListener(Impl::kListenerGain);
 }
 
 float AudioSystem::listenerVolume() const {
@@ -811,7 +953,12 @@ float AudioSystem::listenerVolume() const {
 bool AudioSystem::setOutputFile(const std::string& path) {
     Impl& m = *impl_;
     m.output.reset();
-    if (path.empty()) return true;
+    // Without a file the loopback goes back to its uncaptured rate; a file gets the full rate.
+    auto uncaptured = [&m] { m.switchMixRate(m.uncapturedRate()); };
+    if (path.empty()) {
+        uncaptured();
+        return true;
+    }
     if (m.backend != AudioBackend::Loopback) {
         Log::error("audio: cannot write " + path +
                    ": sound output files need the loopback backend (this is " +
@@ -822,6 +969,12 @@ bool AudioSystem::setOutputFile(const std::string& path) {
     std::string error;
     if (!out->open(path, m.rate, error)) {
         Log::error("audio: cannot create output file " + path + ": " + error);
+        uncaptured();
+        return false;
+    }
+    if (!m.switchMixRate(m.rate)) {
+        Log::error("audio: cannot write " + path + " at " + std::to_string(m.rate) + " Hz");
+        uncaptured();
         return false;
     }
     m.output = std::move(out);

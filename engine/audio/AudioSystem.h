@@ -8,7 +8,8 @@
 //    no sound device the system logs one warning and runs as Recording instead (silent).
 //  - Loopback: an OpenAL loopback device for headless runs. update(dt) mixes exactly rate*dt
 //    sample frames (a fractional remainder carries over), far faster than real time, and can
-//    write everything it mixes to a WAV file.
+//    write everything it mixes to a WAV file. While no sound plays it skips OpenAL and outputs
+//    silence; while no file takes the mix it may mix at a lower rate (uncapturedSampleRate).
 //  - Recording: no OpenAL at all; keeps a list of what played with its parameters (tests).
 //
 // Time: in Loopback and Recording a sound advances only with update(dt) (simulated time), so a
@@ -108,6 +109,12 @@ struct AudioSystemConfig {
     AudioBackend backend = AudioBackend::Device;
     std::string deviceName;  // Device: the OpenAL device to open; empty = the default device
     int sampleRate = 44100;  // Loopback: output rate (Device uses the device's)
+    // Loopback: the rate to mix at while no output file takes the mix (0: sampleRate), for runs
+    // nobody listens to. Sounds still start and end with simulated time; at 8820 with 44.1 kHz
+    // output, clips at 11.025, 22.05 or 44.1 kHz at pitch 1 end on the same 1/60 s update as at
+    // 44.1 kHz (AudioSystem.cpp says when that holds). setOutputFile switches to sampleRate and
+    // back.
+    int uncapturedSampleRate = 0;
     // Keep PlayRecords with the OpenAL backends too (Recording always does).
     bool recordPlays = false;
 };
@@ -121,8 +128,13 @@ public:
 
     // The backend in use (Recording after a failed Device or Loopback start).
     AudioBackend backend() const;
-    // Output sample rate: the device's or the loopback's; the configured rate for Recording.
+    // Output sample rate: the device's or the loopback's (its output files' rate); the configured
+    // rate for Recording.
     int sampleRate() const;
+    // The rate the loopback mixes at now and lastMix() holds: sampleRate() while an output file
+    // takes the mix or without uncapturedSampleRate, uncapturedSampleRate otherwise. The
+    // other backends: sampleRate().
+    int mixRate() const;
     // Simulated seconds: the sum of every dt given to update().
     double time() const;
 
@@ -189,14 +201,16 @@ public:
     float listenerVolume() const;
 
     // --- loopback output -----------------------------------------------------------------------
-    // Writes everything mixed from now on to a 16-bit stereo WAV at `path` (Loopback only; the
-    // file is complete once closed: by another call, an empty path, or destruction). Returns false
-    // and logs an error when the file cannot be created or the backend is not Loopback.
+    // Writes everything mixed from now on to a 16-bit stereo WAV at `path`, at sampleRate()
+    // (Loopback only; the file is complete once closed: by another call, an empty path, or
+    // destruction). Returns false and logs an error when the file cannot be created, the backend
+    // is not Loopback or the device cannot switch to sampleRate().
     bool setOutputFile(const std::string& path);
-    // Interleaved stereo float samples mixed by the last update() (Loopback; empty otherwise; for
-    // steps over a second, the last second of it).
+    // Interleaved stereo float samples mixed by the last update(), at mixRate() (Loopback; empty
+    // otherwise; for steps over a second, the last second of it).
     std::span<const float> lastMix() const;
-    // Sample frames mixed since creation (Loopback).
+    // Sample frames at sampleRate() the loopback output has advanced since creation, whatever
+    // rate it mixed at (Loopback).
     std::uint64_t mixedFrames() const;
 
     // --- recording ---------------------------------------------------------------------------

@@ -1,9 +1,13 @@
-// Ray queries through PhysicsWorld side by side with bare Bullet doing the same work on the same
-// scene: 500 colliders (boxes, spheres, capsules and a floor), 100,000 first-hit rays and 10,000
-// all-hit rays per iteration. Target: ours within 1.15x of bare Bullet.
+// Ray queries through PhysicsWorld side by side with bare Bullet on the same scene: 500 colliders
+// (boxes, spheres, capsules and a floor), 100,000 first-hit rays and 10,000 all-hit rays per
+// iteration. Ours tests boxes, spheres and capsules in closed form where bare Bullet runs its
+// iterative convex cast on each, and walks the broadphase nearest box first: it should stay well
+// under bare Bullet's time (ratio = ours / bare; it was about 1.0 when ours was bare Bullet's ray
+// test plus our filtering).
 //
 // The Side-by-side benchmarks time both in every iteration, alternating, and report the ratio
-// (ours / bare) as a counter, so machine noise hits both alike.
+// as a counter, so machine noise hits both alike. They first check, ray by ray, that both sides
+// report the same hits (to bare Bullet's tolerance, see Agreement).
 //
 // Also: a character controller move and a trigger step, for per-frame budgets.
 
@@ -148,7 +152,7 @@ struct Scene {
                 pose(position, rotation));
     }
 
-    // --- The measured work. Each returns a checksum so that both sides are seen to agree.
+    // --- The measured work. Each returns a checksum that keeps the work from being optimised away.
 
     double oursClosest() const {
         double sum = 0.0;
@@ -205,15 +209,72 @@ struct Scene {
         }
         return sum;
     }
+
+    // --- Ray by ray agreement. Ours is exact; bare Bullet's convex cast stops within about a
+    // centimetre of a surface, so it reports rays that pass a shape that close, hits up to
+    // 1 cm / cos(incidence) early, misses shapes within 1 cm of the ray's start and now and then
+    // reports a box that a ray passes a few centimetres off. On this scene about 1% of first-hit
+    // rays differ that way (all of them matched an exact reference when checked).
+
+    struct Agreement {
+        int rays = 0;
+        int disagreeing = 0;  // hit by one side only, or first hits more than kSameHit apart
+        double meanDifference = 0.0;  // metres, over rays both sides hit alike
+    };
+    static constexpr float kSameHit = 0.05f;  // metres
+
+    Agreement compareClosest() const {
+        Agreement a;
+        double sum = 0.0;
+        int both = 0;
+        for (const Ray& ray : closestRays) {
+            ++a.rays;
+            const auto ours =
+                world.raycast(ray.origin, ray.direction, kRayLength, engine::layers::kAll);
+            const Vec3 unit = ray.direction / glm::length(ray.direction);
+            const btVector3 from = toBt(ray.origin);
+            const btVector3 to = toBt(ray.origin + unit * kRayLength);
+            btCollisionWorld::ClosestRayResultCallback callback(from, to);
+            bare.rayTest(from, to, callback);
+            if (ours.has_value() != callback.hasHit()) {
+                ++a.disagreeing;
+                continue;
+            }
+            if (!ours) continue;
+            const double difference =
+                std::abs(double(ours->distance) - callback.m_closestHitFraction * kRayLength);
+            if (difference > kSameHit) {
+                ++a.disagreeing;
+                continue;
+            }
+            sum += difference;
+            ++both;
+        }
+        a.meanDifference = both > 0 ? sum / both : 0.0;
+        return a;
+    }
+
+    Agreement compareAllHits() const {
+        Agreement a;
+        std::vector<engine::RaycastHit> hits;
+        for (const Ray& ray : allHitRays) {
+            ++a.rays;
+            world.raycastAll(ray.origin, ray.direction, kRayLength, engine::layers::kAll,
+                             engine::TriggerMode::Ignore, hits);
+            const Vec3 unit = ray.direction / glm::length(ray.direction);
+            const btVector3 from = toBt(ray.origin);
+            const btVector3 to = toBt(ray.origin + unit * kRayLength);
+            btCollisionWorld::AllHitsRayResultCallback callback(from, to);
+            bare.rayTest(from, to, callback);
+            if (static_cast<int>(hits.size()) != callback.m_hitFractions.size()) ++a.disagreeing;
+        }
+        return a;
+    }
 };
 
 Scene& scene() {
     static Scene s;
     return s;
-}
-
-bool agree(double a, double b) {
-    return std::abs(a - b) <= 1e-6 * std::max(1.0, std::abs(b));
 }
 
 void BM_ClosestRays_Ours(benchmark::State& state) {
@@ -243,10 +304,11 @@ void BM_AllHitRays_Bare(benchmark::State& state) {
 }
 
 template <typename Ours, typename Bare>
-void sideBySide(benchmark::State& state, Ours ours, Bare bare, int rays) {
+void sideBySide(benchmark::State& state, Ours ours, Bare bare, int rays,
+                const Scene::Agreement& agreement) {
     using Clock = std::chrono::steady_clock;
-    if (!agree(ours(), bare())) {
-        state.SkipWithError("our results differ from bare Bullet's");
+    if (agreement.disagreeing * 100 > agreement.rays * 3) {
+        state.SkipWithError("our hits differ from bare Bullet's on more than 3% of the rays");
         return;
     }
     double oursSeconds = 0.0;
@@ -266,12 +328,17 @@ void sideBySide(benchmark::State& state, Ours ours, Bare bare, int rays) {
     state.counters["ours_ns_per_ray"] = oursSeconds * perRay;
     state.counters["bare_ns_per_ray"] = bareSeconds * perRay;
     state.counters["ratio"] = oursSeconds / bareSeconds;
+    state.counters["disagreeing_rays"] = agreement.disagreeing;
+    if (agreement.meanDifference > 0.0) {
+        state.counters["mean_diff_mm"] = agreement.meanDifference * 1000.0;
+    }
 }
 
 void BM_SideBySide_ClosestRays(benchmark::State& state) {
     const Scene& s = scene();
     sideBySide(
-        state, [&] { return s.oursClosest(); }, [&] { return s.bareClosest(); }, kClosestRays);
+        state, [&] { return s.oursClosest(); }, [&] { return s.bareClosest(); }, kClosestRays,
+        s.compareClosest());
 }
 
 void BM_SideBySide_AllHitRays(benchmark::State& state) {
@@ -280,7 +347,7 @@ void BM_SideBySide_AllHitRays(benchmark::State& state) {
     std::vector<int> order;
     sideBySide(
         state, [&] { return s.oursAllHits(hits); }, [&] { return s.bareAllHits(order); },
-        kAllHitRays);
+        kAllHitRays, s.compareAllHits());
 }
 
 // One character walking in circles among the scene's colliders; per move.

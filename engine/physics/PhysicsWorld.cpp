@@ -4,12 +4,14 @@
 #include "engine/physics/PhysicsWorld.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <string>
 
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsWorldImpl.h"
+#include "engine/physics/RayTests.h"
 
 namespace engine {
 
@@ -73,34 +75,212 @@ struct TouchCallback final : btCollisionWorld::ContactResultCallback {
     }
 };
 
-// One hit per collider, the nearest; a mesh reports its triangles one after another.
-struct AllHitsCallback final : btCollisionWorld::RayResultCallback {
-    explicit AllHitsCallback(std::vector<RaycastHit>& out) : hits(out) {}
-
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result,
-                             bool normalInWorldSpace) override {
-        const btCollisionObject* object = result.m_collisionObject;
-        const btVector3 normal =
-            normalInWorldSpace ? result.m_hitNormalLocal
-                               : object->getWorldTransform().getBasis() * result.m_hitNormalLocal;
-        const uint32_t slot = static_cast<uint32_t>(object->getUserIndex());
-        if (object == m_collisionObject && !hits.empty() && hits.back().collider.index == slot) {
-            RaycastHit& last = hits.back();
-            if (result.m_hitFraction < last.distance) {
-                last.distance = result.m_hitFraction;
-                last.normal = toVec(normal);
-            }
-            return m_closestHitFraction;
+// A world ray query. Does what btCollisionWorld::rayTest does, with the same group/mask filter
+// (layers and trigger mode; disabled colliders are out of the broadphase, ignored pairs do not
+// apply to queries), for a fraction of the cost: boxes, spheres and capsules are tested in closed
+// form (RayTests.h, which also states the rule for rays starting inside a shape) instead of by
+// Bullet's iterative convex cast, any other shape by Bullet's own per-object test; and the
+// broadphase trees are walked nearest box first, skipping boxes that start beyond the nearest hit
+// so far, so a first-hit ray looks no further than it has to.
+class RayQuery {
+public:
+    RayQuery(const btVector3& from, const btVector3& to, int group, int mask)
+        : from_(from), to_(to), group_(group), mask_(mask) {
+        const btVector3 delta = to - from;
+        for (int i = 0; i < 3; ++i) {
+            // A huge inverse instead of an infinite one keeps 0 * inverse finite.
+            inverse_[i] = delta[i] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / delta[i];
         }
-        m_collisionObject = object;
-        RaycastHit& hit = hits.emplace_back();
-        hit.collider.index = slot;
-        hit.distance = result.m_hitFraction;  // a fraction until the caller scales it
-        hit.normal = toVec(normal);
-        return m_closestHitFraction;
     }
 
-    std::vector<RaycastHit>& hits;
+protected:
+    bool accepts(const btBroadphaseProxy* proxy) const {
+        return (proxy->m_collisionFilterGroup & mask_) != 0 &&
+               (group_ & proxy->m_collisionFilterMask) != 0;
+    }
+
+    // The nearest hit of `object` below `limit` (a fraction of the ray): true with `fraction`
+    // and the world-space unit `normal` when there is one.
+    bool nearestHit(btCollisionObject* object, btScalar limit, btScalar& fraction,
+                    btVector3& normal) const {
+        switch (rayTestPrimitive(*object, from_, to_, fraction, normal)) {
+            case PrimitiveRay::Hit:
+                return fraction < limit;
+            case PrimitiveRay::Miss:
+                return false;
+            case PrimitiveRay::NotPrimitive:
+                break;
+        }
+        // Meshes report their triangles one by one; the closest-hit callback keeps the nearest.
+        btCollisionWorld::ClosestRayResultCallback nearest(from_, to_);
+        nearest.m_closestHitFraction = limit;
+        btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from_),
+                                        btTransform(btQuaternion::getIdentity(), to_), object,
+                                        object->getCollisionShape(), object->getWorldTransform(),
+                                        nearest);
+        if (!nearest.hasHit()) return false;
+        fraction = nearest.m_closestHitFraction;
+        normal = nearest.m_hitNormalWorld;
+        const btCollisionShape* shape = object->getCollisionShape();
+        if (shape->getShapeType() == SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE) {
+            // Bullet gives the unscaled triangle's normal: turned by the scale's inverse it is
+            // the scaled surface's, facing the ray even when the scale mirrors the mesh.
+            const btMatrix3x3& basis = object->getWorldTransform().getBasis();
+            const btVector3 local = basis.transpose() * normal / shape->getLocalScaling();
+            normal = basis * local.normalized();
+        }
+        return true;
+    }
+
+    // Calls visit(proxy) for each proxy whose box the ray enters before `limit` (a fraction of
+    // the ray that `visit` may lower as it goes), nearer boxes first.
+    template <typename Visit>
+    void walk(const btDbvtBroadphase& broadphase, const btScalar& limit, Visit&& visit) const {
+        NodeStack stack;
+        // Both trees at once: the dynamic set and the fixed one.
+        const btDbvtNode* roots[2] = {broadphase.m_sets[0].m_root, broadphase.m_sets[1].m_root};
+        btScalar entries[2] = {0.0f, 0.0f};
+        bool crossed[2] = {false, false};
+        for (int i = 0; i < 2; ++i) {
+            crossed[i] = roots[i] && enters(roots[i]->volume, limit, entries[i]);
+        }
+        const int nearer = crossed[1] && (!crossed[0] || entries[1] < entries[0]) ? 1 : 0;
+        if (crossed[1 - nearer]) stack.push({roots[1 - nearer], entries[1 - nearer]});
+        if (crossed[nearer]) stack.push({roots[nearer], entries[nearer]});
+
+        while (!stack.empty()) {
+            const NodeStack::Entry top = stack.pop();
+            if (top.entry > limit + kBoxSlack) continue;  // a nearer hit was found since
+            const btDbvtNode* node = top.node;
+            if (node->isleaf()) {
+                visit(static_cast<btBroadphaseProxy*>(node->data));
+                continue;
+            }
+            btScalar t0 = 0.0f;
+            btScalar t1 = 0.0f;
+            const bool in0 = enters(node->childs[0]->volume, limit, t0);
+            const bool in1 = enters(node->childs[1]->volume, limit, t1);
+            if (in0 && in1) {
+                const bool firstNearer = t0 <= t1;
+                stack.push(firstNearer ? NodeStack::Entry{node->childs[1], t1}
+                                       : NodeStack::Entry{node->childs[0], t0});
+                stack.push(firstNearer ? NodeStack::Entry{node->childs[0], t0}
+                                       : NodeStack::Entry{node->childs[1], t1});
+            } else if (in0) {
+                stack.push({node->childs[0], t0});
+            } else if (in1) {
+                stack.push({node->childs[1], t1});
+            }
+        }
+    }
+
+    btVector3 from_;
+    btVector3 to_;
+
+private:
+    // Fractions; a box whose edge the ray only touches within float rounding still counts.
+    static constexpr btScalar kBoxSlack = 1e-6f;
+
+    // Depth-first stack of the walk: inline for any sane tree, spilling over for deep ones.
+    class NodeStack {
+    public:
+        struct Entry {
+            const btDbvtNode* node;
+            btScalar entry;  // the fraction at which the ray enters the node's box
+        };
+        bool empty() const { return size_ == 0; }
+        void push(const Entry& e) {
+            if (size_ < kInline) {
+                inline_[size_] = e;
+            } else {
+                spill_.push_back(e);
+            }
+            ++size_;
+        }
+        Entry pop() {
+            --size_;
+            if (size_ < kInline) return inline_[size_];
+            const Entry e = spill_.back();
+            spill_.pop_back();
+            return e;
+        }
+
+    private:
+        static constexpr std::size_t kInline = 96;
+        std::array<Entry, kInline> inline_;
+        std::vector<Entry> spill_;
+        std::size_t size_ = 0;
+    };
+
+    // Slab test of the segment against a box: true, with the entry fraction, when the segment
+    // crosses it before `limit`.
+    bool enters(const btDbvtVolume& box, btScalar limit, btScalar& entry) const {
+        const btVector3& lo = box.Mins();
+        const btVector3& hi = box.Maxs();
+        btScalar tNear = 0.0f;
+        btScalar tFar = limit;
+        for (int i = 0; i < 3; ++i) {
+            const btScalar a = (lo[i] - from_[i]) * inverse_[i];
+            const btScalar b = (hi[i] - from_[i]) * inverse_[i];
+            tNear = std::max(tNear, std::min(a, b));
+            tFar = std::min(tFar, std::max(a, b));
+        }
+        entry = tNear;
+        return tNear <= tFar + kBoxSlack;
+    }
+
+    btVector3 inverse_;
+    int group_;
+    int mask_;
+};
+
+// The first hit along the ray.
+class ClosestRay final : public RayQuery {
+public:
+    using RayQuery::RayQuery;
+
+    void run(const btDbvtBroadphase& broadphase) {
+        walk(broadphase, fraction, [this](btBroadphaseProxy* proxy) {
+            if (!accepts(proxy)) return;
+            auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+            // Ties go to the lower slot, as in raycastAll, whatever order the walk takes.
+            const btScalar limit = hitObject ? std::nextafter(fraction, 2.0f) : 1.0f;
+            btScalar t;
+            btVector3 n;
+            if (!nearestHit(object, limit, t, n)) return;
+            if (hitObject && t == fraction && object->getUserIndex() > hitObject->getUserIndex()) {
+                return;
+            }
+            fraction = t;
+            normal = n;
+            hitObject = object;
+        });
+    }
+
+    const btCollisionObject* hitObject = nullptr;
+    btScalar fraction = 1.0f;
+    btVector3 normal{0.0f, 0.0f, 0.0f};
+};
+
+// One hit per collider, its nearest, in the broadphase's order; `distance` holds the fraction.
+class AllRayHits final : public RayQuery {
+public:
+    using RayQuery::RayQuery;
+
+    void run(const btDbvtBroadphase& broadphase, std::vector<RaycastHit>& hits) const {
+        const btScalar whole = 1.0f;
+        walk(broadphase, whole, [&](btBroadphaseProxy* proxy) {
+            if (!accepts(proxy)) return;
+            auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+            btScalar t;
+            btVector3 n;
+            if (!nearestHit(object, whole, t, n)) return;
+            RaycastHit& hit = hits.emplace_back();
+            hit.collider.index = static_cast<uint32_t>(object->getUserIndex());
+            hit.distance = t;
+            hit.normal = toVec(n);
+        });
+    }
 };
 
 // Collects the colliders touching a probe object.
@@ -488,14 +668,13 @@ std::optional<RaycastHit> PhysicsWorld::raycast(const Vec3& origin, const Vec3& 
     w.flush();
     const btVector3 from = toBt(origin);
     const btVector3 to = toBt(origin + unit * length);
-    btCollisionWorld::ClosestRayResultCallback callback(from, to);
-    callback.m_collisionFilterGroup = queryGroup(triggers);
-    callback.m_collisionFilterMask = static_cast<int>(layerMask);
-    w.world->rayTest(from, to, callback);
-    if (!callback.hasHit()) return std::nullopt;
+    ClosestRay ray(from, to, queryGroup(triggers), static_cast<int>(layerMask));
+    ray.run(*w.broadphase);
+    if (!ray.hitObject) return std::nullopt;
 
-    return w.hitOf(callback.m_collisionObject, callback.m_hitPointWorld, callback.m_hitNormalWorld,
-                   callback.m_closestHitFraction * length);
+    btVector3 point;
+    point.setInterpolate3(from, to, ray.fraction);
+    return w.hitOf(ray.hitObject, point, ray.normal, ray.fraction * length);
 }
 
 void PhysicsWorld::raycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
@@ -509,12 +688,10 @@ void PhysicsWorld::raycastAll(const Vec3& origin, const Vec3& direction, float m
     w.flush();
     const btVector3 from = toBt(origin);
     const btVector3 to = toBt(origin + unit * length);
-    AllHitsCallback callback(out);
-    callback.m_collisionFilterGroup = queryGroup(triggers);
-    callback.m_collisionFilterMask = static_cast<int>(layerMask);
-    w.world->rayTest(from, to, callback);
+    AllRayHits ray(from, to, queryGroup(triggers), static_cast<int>(layerMask));
+    ray.run(*w.broadphase, out);
 
-    // Bullet reports in broadphase order.
+    // The broadphase reports in its own order.
     std::sort(out.begin(), out.end(), [](const RaycastHit& a, const RaycastHit& b) {
         return a.distance < b.distance ||
                (a.distance == b.distance && a.collider.index < b.collider.index);
@@ -573,8 +750,8 @@ std::optional<RaycastHit> PhysicsWorld::sphereCast(const Vec3& origin, float rad
     w.world->convexSweepTest(&sphere, start, end, callback);
     if (!callback.hasHit()) return std::nullopt;
 
-    return w.hitOf(callback.m_hitCollisionObject, callback.m_hitPointWorld, callback.m_hitNormalWorld,
-                   callback.m_closestHitFraction * length);
+    return w.hitOf(callback.m_hitCollisionObject, callback.m_hitPointWorld,
+                   callback.m_hitNormalWorld, callback.m_closestHitFraction * length);
 }
 
 std::vector<ColliderId> PhysicsWorld::overlapSphere(const Vec3& center, float radius,

@@ -13,7 +13,10 @@
 //   triggers are not seen);
 // - do not report a convex shape that contains the query's start point (a ray starting inside a
 //   box passes out of it unseen); triangle meshes are surfaces and are hit from either side;
-// - clamp distances to kMaxQueryDistance.
+// - clamp distances to kMaxQueryDistance;
+// - test rays against boxes, spheres and capsules exactly (closed form, RayTests.h), nearest
+//   broadphase box first; a ray passing a hair off a shape misses it, and one starting just
+//   outside hits it at that small distance (Bullet's own convex cast works to about 1 cm).
 //
 // Bad arguments (a stale handle, a layer out of range, NaN poses, malformed meshes) log one error
 // naming the call and change nothing; queries then report no hit.

@@ -18,7 +18,7 @@ void GameObject::setLayer(int layer) {
     const int clamped = layer < 0 ? 0 : (layer > 31 ? 31 : layer);
     if (clamped == layer_) return;
     layer_ = clamped;
-    world_->onLayerChanged();
+    if (live_) world_->onLayerChanged();  // objects still being built have no one to tell
 }
 
 void GameObject::SetActive(bool active) {

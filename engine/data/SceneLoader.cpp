@@ -1,6 +1,7 @@
 #include "engine/data/SceneLoader.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -92,6 +93,20 @@ namespace {
 
 bool isComment(std::string_view key) {
     return key.size() >= 2 && key[0] == '/' && key[1] == '/';
+}
+
+// Picks the members of a small JSON object into the named slots, comments skipped; the first key
+// that names no slot is returned (empty when every key was known).
+std::string_view pickKeys(json::Value object,
+                          std::initializer_list<std::pair<std::string_view, json::Value*>> slots) {
+    for (json::Value m : object) {
+        const std::string_view k = m.key();
+        if (isComment(k)) continue;
+        const auto slot = std::find_if(slots.begin(), slots.end(), [&](const auto& s) { return s.first == k; });
+        if (slot == slots.end()) return k;
+        *slot->second = m;
+    }
+    return {};
 }
 
 std::optional<int> asInt(json::Value v) {
@@ -995,23 +1010,11 @@ private:
                            json::describe(v));
             return std::nullopt;
         }
-        json::Value ref;
-        json::Value prefab;
-        json::Value component;
-        for (json::Value m : v) {
-            const std::string_view k = m.key();
-            if (isComment(k)) continue;
-            if (k == "ref")
-                ref = m;
-            else if (k == "prefab")
-                prefab = m;
-            else if (k == "component")
-                component = m;
-            else {
-                error(ctx, "unknown key '" + std::string(k) + "' in a reference (expected " +
-                               kReferenceForms + ")");
-                return std::nullopt;
-            }
+        json::Value ref, prefab, component;
+        if (const std::string_view k = pickKeys(v, {{"ref", &ref}, {"prefab", &prefab}, {"component", &component}});
+            !k.empty()) {
+            error(ctx, "unknown key '" + std::string(k) + "' in a reference (expected " + kReferenceForms + ")");
+            return std::nullopt;
         }
         if (ref.valid() == prefab.valid()) {
             error(ctx, std::string("expected a reference ") + kReferenceForms +
@@ -1123,26 +1126,13 @@ private:
                       json::describe(v));
             return std::nullopt;
         }
-        json::Value target;
-        json::Value component;
-        json::Value operation;
-        json::Value arg;
-        for (json::Value m : v) {
-            const std::string_view k = m.key();
-            if (isComment(k)) continue;
-            if (k == "target")
-                target = m;
-            else if (k == "component")
-                component = m;
-            else if (k == "operation")
-                operation = m;
-            else if (k == "arg")
-                arg = m;
-            else {
-                error(ctx, "unknown key '" + std::string(k) +
-                               "' in a binding (a binding has: target, component, operation, arg)");
-                return std::nullopt;
-            }
+        json::Value target, component, operation, arg;
+        if (const std::string_view k = pickKeys(
+                v, {{"target", &target}, {"component", &component}, {"operation", &operation}, {"arg", &arg}});
+            !k.empty()) {
+            error(ctx, "unknown key '" + std::string(k) +
+                           "' in a binding (a binding has: target, component, operation, arg)");
+            return std::nullopt;
         }
         if (!target.valid() || !component.valid() || !operation.valid()) {
             error(ctx, "a binding needs \"target\", \"component\" and \"operation\"");

@@ -63,8 +63,8 @@ public:
     static constexpr float kRepathInterval = 0.5f;    // seconds
     static constexpr float kPickupDetour = 12.0f;     // metres of path worth walking for a pickup
     static constexpr float kPickupGiveUp = 8.0f;      // seconds before a pickup is left alone
-    static constexpr float kGlanceInterval = 0.15f;   // seconds between looks at others than the target
-    static constexpr float kScanInterval = 0.5f;      // seconds between looks for enemies that joined
+    static constexpr float kGlanceInterval = 0.15f;   // seconds between looks at the others
+    static constexpr float kScanInterval = 0.5f;      // seconds between looks for newcomers
 
     explicit Autopilot(Game& game);
 

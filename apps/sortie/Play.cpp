@@ -101,7 +101,8 @@ int runAutopilot(Game& game, const CliOptions& cli) {
                 missionWallStart = Clock::now();
                 missionGameStart = world.time().unscaledTime;
             } else if (e.kind == AutopilotEvent::Kind::Completed) {
-                missionWall += std::chrono::duration<double>(Clock::now() - missionWallStart).count();
+                missionWall +=
+                    std::chrono::duration<double>(Clock::now() - missionWallStart).count();
                 missionGame += world.time().unscaledTime - missionGameStart;
             }
         }
@@ -110,8 +111,9 @@ int runAutopilot(Game& game, const CliOptions& cli) {
             std::cout << "autopilot: " << pilot.missionsCompleted() << " mission(s) completed in "
                       << world.time().unscaledTime << " s of game time\n";
             const double runWall = std::chrono::duration<double>(Clock::now() - runStart).count();
-            std::cout << "autopilot: missions simulated " << missionGame << " s of game time in " << missionWall
-                      << " s (" << std::llround(missionWall > 0.0 ? missionGame / missionWall : 0.0)
+            std::cout << "autopilot: missions simulated " << missionGame << " s of game time in "
+                      << missionWall << " s ("
+                      << std::llround(missionWall > 0.0 ? missionGame / missionWall : 0.0)
                       << "x real time); from the menu on, loads included, " << runWall << " s\n";
             return 0;
         }

@@ -85,7 +85,8 @@ void drawScene3D(Renderer& renderer, World& world) {
             const Mat4 m = t.localToWorld() * math::trs(box->center(), kQuatIdentity, box->size());
             renderer.drawShape(Shape::Box, m, color);
         } else if (auto* sphere = dynamic_cast<SphereCollider*>(c)) {
-            const Mat4 m = t.localToWorld() * math::trs(sphere->center(), kQuatIdentity, Vec3(sphere->radius() * 2.0f));
+            const Mat4 m = t.localToWorld() * math::trs(sphere->center(), kQuatIdentity,
+                                                        Vec3(sphere->radius() * 2.0f));
             renderer.drawShape(Shape::Sphere, m, color);
         } else if (auto* cap = dynamic_cast<CapsuleCollider*>(c)) {
             // The unit capsule is 2 high (radius 0.5) along y: scale to the collider's size.
@@ -93,7 +94,9 @@ void drawScene3D(Renderer& renderer, World& world) {
                                             math::angleAxis(90.0f, kVecRight)};
             const float d = cap->radius() * 2.0f;
             const float h = std::max(cap->height(), d) / 2.0f;
-            const Mat4 m = t.localToWorld() * math::trs(cap->center(), kToAxis[std::clamp(cap->direction(), 0, 2)], Vec3(d, h, d));
+            const Mat4 m = t.localToWorld() * math::trs(cap->center(),
+                                                        kToAxis[std::clamp(cap->direction(), 0, 2)],
+                                                        Vec3(d, h, d));
             renderer.drawShape(Shape::Capsule, m, color);
         }
     }

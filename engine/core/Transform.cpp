@@ -9,7 +9,8 @@
 namespace engine {
 
 Transform::~Transform() {
-    for (TransformListener* l : std::vector<TransformListener*>(listeners_)) l->transformDestroyed();
+    for (TransformListener* l : std::vector<TransformListener*>(listeners_))
+        l->transformDestroyed();
 }
 
 void Transform::addListener(TransformListener& listener) {

@@ -1,12 +1,12 @@
 #include "engine/data/SceneLoader.h"
 
 #include <algorithm>
-#include <initializer_list>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <initializer_list>
 #include <optional>
 #include <sstream>
 #include <tuple>  // std::tie
@@ -102,7 +102,8 @@ std::string_view pickKeys(json::Value object,
     for (json::Value m : object) {
         const std::string_view k = m.key();
         if (isComment(k)) continue;
-        const auto slot = std::find_if(slots.begin(), slots.end(), [&](const auto& s) { return s.first == k; });
+        const auto slot =
+            std::find_if(slots.begin(), slots.end(), [&](const auto& s) { return s.first == k; });
         if (slot == slots.end()) return k;
         *slot->second = m;
     }
@@ -1011,9 +1012,11 @@ private:
             return std::nullopt;
         }
         json::Value ref, prefab, component;
-        if (const std::string_view k = pickKeys(v, {{"ref", &ref}, {"prefab", &prefab}, {"component", &component}});
+        if (const std::string_view k =
+                pickKeys(v, {{"ref", &ref}, {"prefab", &prefab}, {"component", &component}});
             !k.empty()) {
-            error(ctx, "unknown key '" + std::string(k) + "' in a reference (expected " + kReferenceForms + ")");
+            error(ctx, "unknown key '" + std::string(k) + "' in a reference (expected " +
+                           kReferenceForms + ")");
             return std::nullopt;
         }
         if (ref.valid() == prefab.valid()) {
@@ -1127,8 +1130,10 @@ private:
             return std::nullopt;
         }
         json::Value target, component, operation, arg;
-        if (const std::string_view k = pickKeys(
-                v, {{"target", &target}, {"component", &component}, {"operation", &operation}, {"arg", &arg}});
+        if (const std::string_view k = pickKeys(v, {{"target", &target},
+                                                    {"component", &component},
+                                                    {"operation", &operation},
+                                                    {"arg", &arg}});
             !k.empty()) {
             error(ctx, "unknown key '" + std::string(k) +
                            "' in a binding (a binding has: target, component, operation, arg)");

@@ -41,8 +41,12 @@ void Collider::Awake() {
     watched_->addListener(*this);
 }
 
-void Collider::OnEnable() { markChanged(); }
-void Collider::OnDisable() { markChanged(); }
+void Collider::OnEnable() {
+    markChanged();
+}
+void Collider::OnDisable() {
+    markChanged();
+}
 
 void Collider::OnDestroy() {
     releaseHandle();

@@ -39,7 +39,9 @@ void PlayerWalker::Start() {
     wasGrounded_ = true;
 }
 
-float PlayerWalker::capsuleHeight() const { return capsule ? capsule->height() : currentHeight_; }
+float PlayerWalker::capsuleHeight() const {
+    return capsule ? capsule->height() : currentHeight_;
+}
 
 void PlayerWalker::applyHeight(float height) {
     currentHeight_ = height;

@@ -406,7 +406,6 @@ TEST(InputSystemTest, FrameCountAndRawKeyState) {
     EXPECT_FALSE(in.keyHeld(Key::Unknown));
 }
 
-
 TEST(InputSystemTest, IdsReadWhatNamesReadAndStayGoodAcrossNewBindings) {
     InputSystem in;
     const InputSystem::ActionId fire = in.actionId("Fire");

@@ -78,7 +78,8 @@ TEST_F(PhysicsComponentsTest, ColliderFollowsItsTransformAndFields) {
 
 TEST_F(PhysicsComponentsTest, ASyncTouchesOnlyTheCollidersThatChanged) {
     PhysicsSystem& physics = *PhysicsSystem::of(world());
-    for (int i = 0; i < 50; ++i) object("Crate" + std::to_string(i), {20.0f + i, 0, 0}).addComponent<BoxCollider>();
+    for (int i = 0; i < 50; ++i)
+        object("Crate" + std::to_string(i), {20.0f + i, 0, 0}).addComponent<BoxCollider>();
     EXPECT_EQ(firstHit(), "Near");
     EXPECT_EQ(physics.queuedCount(), 0u);
 

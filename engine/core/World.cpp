@@ -104,7 +104,7 @@ GameObject& World::cloneTree(const GameObject& original, Transform* parent,
         }
         std::unique_ptr<Component> nc = info->create();
         for (const FieldInfo& f : info->fields) f.copy(*c, *nc);
-        if (auto* ob = dynamic_cast<const Behaviour*>(c.get()))
+        if (auto* ob = componentCast<Behaviour>(c.get()))
             static_cast<Behaviour&>(*nc).enabled_ = ob->enabled_;
         nc->gameObject_ = &copy;
         remap[c.get()] = nc.get();

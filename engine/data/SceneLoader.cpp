@@ -1509,9 +1509,9 @@ void build(World& world, const SceneDescription& d, Transform* parent, Built& b)
         made.reserve(o.components.size());
         for (const ComponentDesc& cd : o.components) {
             std::unique_ptr<Component> c = cd.type->create();
-            if (auto* beh = dynamic_cast<Behaviour*>(c.get()))
-                beh->setEnabled(
-                    cd.enabled);  // before life: a disabled behaviour wakes but is not enabled
+            // Before life: a disabled behaviour wakes but is not enabled.
+            if (auto* beh = componentCast<Behaviour>(c.get()))
+                beh->setEnabled(cd.enabled);
             else if (!cd.enabled)
                 Log::warning(d.file + ": " + d.pathOf(static_cast<int>(i)) + ": " + cd.type->name +
                              " is not a behaviour: \"enabled\": false has no effect");

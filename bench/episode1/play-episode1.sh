@@ -20,12 +20,22 @@ read -r wall1 peak1_kb <"$data/time1"
 echo "GamePlayEpisode1, cached mesh: $(sed -n "s/^sortie: 'GamePlayEpisode1' loaded in \(.*\)$/\1/p" "$data/out1")" \
      "to its first frame; whole process ${wall1} s, peak memory $((peak1_kb / 1024)) MB"
 
-# 3. The whole episode, from the splash, as a player's game runs it.
-/usr/bin/time -f '%e %M' -o "$data/time2" "${one_core[@]}" "$sortie" play --headless --autopilot --missions 15 --seed 1 \
-  --data-dir "$data" >"$data/play" 2>"$data/err2" || { tail -20 "$data/play" "$data/err2"; exit 1; }
-read -r wall2 peak2_kb <"$data/time2"
-grep -E "completed:" "$data/play" | sed 's/^/  /'
-game=$(sed -n 's/^autopilot: 15 mission(s) completed in \([0-9.]*\) s of game time$/\1/p' "$data/play")
-echo "episode 1: 15 missions won; ${game} s of game time in ${wall2} s wall:" \
-     "$(awk -v g="$game" -v w="$wall2" 'BEGIN { printf "%.0f", g / w }')x real time; peak memory $((peak2_kb / 1024)) MB"
-sed -n 's/^autopilot: missions simulated /  missions alone (loads left out): /p' "$data/play"
+# 3. The whole episode, from the splash, as a player's game runs it: RUNS times (default 3), each
+# from a fresh settings store with the baked mesh, since a shared machine's speed wanders.
+runs=${RUNS:-3}
+best=""
+for run in $(seq 1 "$runs"); do
+  rundir="$data/run$run"
+  mkdir -p "$rundir" && cp -r "$data/navcache" "$rundir/"
+  /usr/bin/time -f '%e %M' -o "$rundir/time" "${one_core[@]}" "$sortie" play --headless --autopilot --missions 15 \
+    --seed 1 --data-dir "$rundir" >"$rundir/play" 2>"$rundir/err" || { tail -20 "$rundir/play" "$rundir/err"; exit 1; }
+  read -r wall peak_kb <"$rundir/time"
+  [ "$run" = 1 ] && grep -E "completed:" "$rundir/play" | sed 's/^/  /'
+  game=$(sed -n 's/^autopilot: 15 mission(s) completed in \([0-9.]*\) s of game time$/\1/p' "$rundir/play")
+  speed=$(awk -v g="$game" -v w="$wall" 'BEGIN { printf "%.0f", g / w }')
+  echo "episode 1, run $run: 15 missions won; ${game} s of game time in ${wall} s wall:" \
+       "${speed}x real time; peak memory $((peak_kb / 1024)) MB"
+  sed -n 's/^autopilot: missions simulated /  missions alone (loads left out): /p' "$rundir/play"
+  if [ -z "$best" ] || [ "$speed" -gt "$best" ]; then best=$speed; fi
+done
+echo "episode 1: best of $runs runs ${best}x real time, whole process"

@@ -65,8 +65,10 @@ void NavMeshAgent::release() {
 }
 
 void NavMeshAgent::place(NavigationSystem& system) {
-    NavCrowd* c = system.crowd();
     id_.reset();
+    if (system.crowd() && system.crowd()->agentCount() >= system.crowd()->capacity())
+        system.growCrowd();
+    NavCrowd* c = system.crowd();
     if (!c) return;
     Transform& t = transform();
     id_ = c->addAgent(t.position(), params());

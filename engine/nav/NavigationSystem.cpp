@@ -102,17 +102,46 @@ bool NavigationSystem::setMesh(const NavMeshData& data) {
         return false;
     }
     mesh_ = std::make_unique<NavMesh>(std::move(*mesh));
-    NavCrowdSettings settings;
-    settings.maxAgents = kMaxAgents;
-    settings.maxAgentRadius = kMaxAgentRadius;
-    std::optional<NavCrowd> crowd = NavCrowd::create(*mesh_, settings);
-    if (!crowd) {
+    int capacity = kInitialAgents;
+    while (capacity < kMaxAgents && capacity < static_cast<int>(agents_.size())) capacity *= 2;
+    if (!makeCrowd(capacity)) {
         mesh_.reset();
         return false;
     }
-    crowd_ = std::make_unique<NavCrowd>(std::move(*crowd));
     // Kept agents (and any enabled before the mesh) walk on the new one.
     for (NavMeshAgent* a : std::vector<NavMeshAgent*>(agents_)) a->place(*this);
+    return true;
+}
+
+bool NavigationSystem::makeCrowd(int capacity) {
+    NavCrowdSettings settings;
+    settings.maxAgents = capacity;
+    settings.maxAgentRadius = kMaxAgentRadius;
+    std::optional<NavCrowd> crowd = NavCrowd::create(*mesh_, settings);
+    if (!crowd) return false;
+    crowd_ = std::make_unique<NavCrowd>(std::move(*crowd));
+    return true;
+}
+
+bool NavigationSystem::growCrowd() {
+    if (!crowd_ || crowd_->capacity() >= kMaxAgents) return false;
+    struct Placed {
+        NavMeshAgent* agent;
+        std::optional<Vec3> destination;
+    };
+    std::vector<Placed> placed;
+    for (NavMeshAgent* a : agents_)
+        if (a->id_) placed.push_back({a, crowd_->destination(*a->id_)});
+    const int capacity = std::min(kMaxAgents, crowd_->capacity() * 2);
+    crowd_.reset();
+    if (!makeCrowd(capacity)) {
+        for (const Placed& p : placed) p.agent->id_.reset();
+        return false;
+    }
+    for (const Placed& p : placed) {
+        p.agent->place(*this);
+        if (p.agent->id_ && p.destination) crowd_->setDestination(*p.agent->id_, *p.destination);
+    }
     return true;
 }
 

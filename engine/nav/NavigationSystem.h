@@ -33,7 +33,11 @@ class NavMeshAgent;
 class NavigationSystem : public std::enable_shared_from_this<NavigationSystem> {
 public:
     static constexpr float kMaxAgentRadius = 2.0f;  // [m] larger agents are refused
-    static constexpr int kMaxAgents = 512;
+    // The crowd starts small and doubles when an agent finds it full (Detour walks every slot
+    // each step, so an oversized crowd costs even when nearly empty). Agents keep their place
+    // and destination across a growth; their momentum starts again.
+    static constexpr int kInitialAgents = 32;
+    static constexpr int kMaxAgents = 4096;
     static constexpr std::size_t kMeshesInMemory = 2;  // by the mesh cache, see NavMeshCache.h
 
     // An empty cache directory: meshes are always built.
@@ -84,6 +88,9 @@ private:
     void add(NavMeshAgent& agent);
     void remove(NavMeshAgent& agent);
     void installBake(std::shared_ptr<NavSceneBake> bake, const std::string& sceneFile);
+    bool makeCrowd(int capacity);
+    // Doubles the crowd, placing the agents that were in it again; false at kMaxAgents.
+    bool growCrowd();
 
     World& world_;
     std::shared_ptr<NavMeshCache> cache_;  // shared with load jobs still running

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <vector>
 
 #include <unistd.h>
 
@@ -106,6 +107,34 @@ TEST_F(AgentTest, WalksToItsDestinationFacingTheWayAndHoldsWhenStopped) {
     EXPECT_LT(frames, 600);
     EXPECT_LT(math::distance(agent.transform().position(), Vec3(5, 0, 5)), 0.2f);
     EXPECT_FLOAT_EQ(agent.remainingDistance(), 0.0f);
+}
+
+TEST_F(AgentTest, AFullCrowdGrowsAndItsAgentsKeepTheirPlacesAndDestinations) {
+    // The first agents walk towards the far side; the one past the crowd's first size makes it
+    // grow in the middle of their walk.
+    std::vector<NavMeshAgent*> walkers;
+    for (int i = 0; i < NavigationSystem::kInitialAgents; ++i) {
+        NavMeshAgent& a = agentAt({-8.0f + 0.5f * static_cast<float>(i % 32), 0, -8});
+        a.radius = 0.2f;
+        ASSERT_TRUE(a.setDestination(a.transform().position() + Vec3(0, 0, 14)));
+        walkers.push_back(&a);
+    }
+    step(20);
+    std::vector<Vec3> before;
+    for (NavMeshAgent* a : walkers) before.push_back(a->transform().position());
+
+    NavMeshAgent& extra = agentAt({0, 0, 8});
+    EXPECT_TRUE(extra.isOnNavMesh());
+    EXPECT_EQ(nav_->crowd()->capacity(), 2 * NavigationSystem::kInitialAgents);
+    EXPECT_EQ(nav_->crowd()->agentCount(), NavigationSystem::kInitialAgents + 1);
+    for (std::size_t i = 0; i < walkers.size(); ++i) {
+        EXPECT_TRUE(walkers[i]->isOnNavMesh()) << i;
+        EXPECT_LT(math::distance(walkers[i]->transform().position(), before[i]), 0.05f) << i;
+        EXPECT_LT(math::distance(walkers[i]->destination(), before[i] + Vec3(0, 0, 14)), 1.0f) << i;
+    }
+    step(300);
+    for (std::size_t i = 0; i < walkers.size(); ++i)
+        EXPECT_GT(walkers[i]->transform().position().z, 4.0f) << i;
 }
 
 TEST_F(AgentTest, CodeMovingTheObjectWarpsTheAgent) {

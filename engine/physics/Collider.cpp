@@ -217,7 +217,7 @@ Collider::ShapeKey MeshCollider::shapeKey() const {
     const std::size_t h = std::hash<std::string>{}(mesh_);  // no copy of the path per sync
     k.bits[2] = static_cast<std::uint32_t>(h);
     k.bits[3] = static_cast<std::uint32_t>(static_cast<std::uint64_t>(h) >> 32);
-    k.rebuilds = rebuildCount();
+    k.generation = trianglesSet_;
     return k;
 }
 

@@ -59,11 +59,6 @@ public:
     ColliderId handle() const { return id_; }
     // World-space bounds as of the last sync.
     std::optional<ColliderBounds> bounds() const;
-    // Rebuilds the shape at the next sync.
-    void rebuild() {
-        ++rebuildCount_;
-        markChanged();
-    }
 
     void Awake() override;
     void OnEnable() override;
@@ -82,7 +77,7 @@ protected:
     // What the shape fields hold now; a change rebuilds the shape. Compared bit for bit.
     struct ShapeKey {
         std::array<std::uint32_t, 8> bits{};
-        std::uint32_t rebuilds = 0;
+        std::uint32_t generation = 0;  // for shapes whose data the bits cannot hold
         bool operator==(const ShapeKey&) const = default;
     };
     static std::uint32_t bitsOf(float f);
@@ -97,7 +92,6 @@ protected:
 
     // Helper for the shapes: a collider with this object's pose, layer and flags.
     ColliderId createShape(PhysicsSystem& system, ColliderShape shape);
-    std::uint32_t rebuildCount() const { return rebuildCount_; }
     std::uint64_t userDataValue() const;
     PhysicsSystem* system() const;
 
@@ -128,7 +122,6 @@ private:
     int appliedLayer_ = -1;
     bool appliedTrigger_ = false;
     bool appliedMover_ = false;
-    std::uint32_t rebuildCount_ = 0;
     int slot_ = -1;                        // index in the system's list
     std::vector<Ref<Collider>> ignoring_;  // Physics::ignoreCollision partners
 };
@@ -202,8 +195,10 @@ public:
     void setMesh(std::string path) { setField(mesh_, std::move(path)); }
     const std::vector<Vec3>& vertices() const { return vertices_; }
     const std::vector<int>& indices() const { return indices_; }
+    // Always rebuilds the shape: new triangles may keep the old counts.
     void setTriangles(std::vector<Vec3> vertices, std::vector<int> indices) {
         vertices_ = std::move(vertices);
+        ++trianglesSet_;
         setField(indices_, std::move(indices));
     }
 
@@ -216,6 +211,7 @@ private:
     std::string mesh_;
     std::vector<Vec3> vertices_;
     std::vector<int> indices_;
+    std::uint32_t trianglesSet_ = 0;
 };
 
 }  // namespace engine

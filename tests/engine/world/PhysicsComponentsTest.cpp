@@ -150,6 +150,11 @@ TEST_F(PhysicsComponentsTest, MeshCollidersFromInlineTrianglesAndObjAssets) {
     EXPECT_EQ(hit.collider(), &fileMesh);
     EXPECT_FALSE(Physics::raycast({32, 5, 0}, kVecDown, hit));
     std::filesystem::remove(obj);
+
+    // New triangles with the old counts (the quad raised by 2 m) are a new shape.
+    inlineMesh.setTriangles({{-1, 2, -1}, {-1, 2, 1}, {1, 2, 1}, {1, 2, -1}}, {0, 1, 2, 0, 2, 3});
+    ASSERT_TRUE(Physics::raycast({20, 5, 0}, kVecDown, hit));
+    EXPECT_NEAR(hit.distance, 3.0f, 1e-3f);
 }
 
 // A floor, a trigger volume across the path and a character that walks through it.

@@ -45,7 +45,7 @@ Routine waitLong() {
 void BM_FrameWithWaitingRoutines(benchmark::State& state) {
     World world;
     Behaviour& owner = world.createObject("owner").addComponent<Behaviour>();
-    for (int i = 0; i < state.range(0); ++i) owner.StartCoroutine(waitLong());
+    for (int i = 0; i < state.range(0); ++i) owner.startCoroutine(waitLong());
     world.stepFixed(kStep);
     for (auto _ : state) world.stepFixed(kStep);
 }
@@ -58,7 +58,7 @@ Routine everyFrame() {
 void BM_FrameWithRoutinesResumedEveryFrame(benchmark::State& state) {
     World world;
     Behaviour& owner = world.createObject("owner").addComponent<Behaviour>();
-    for (int i = 0; i < state.range(0); ++i) owner.StartCoroutine(everyFrame());
+    for (int i = 0; i < state.range(0); ++i) owner.startCoroutine(everyFrame());
     world.stepFixed(kStep);
     for (auto _ : state) world.stepFixed(kStep);
 }

@@ -24,26 +24,26 @@ bool Behaviour::isActiveAndEnabled() const {
     return enabled_ && gameObject_ && gameObject_->activeInHierarchy();
 }
 
-RoutineHandle Behaviour::StartCoroutine(Routine routine) {
+RoutineHandle Behaviour::startCoroutine(Routine routine) {
     return world().scheduler().start(*this, std::move(routine));
 }
 
-void Behaviour::StopCoroutine(const RoutineHandle& handle) { world().scheduler().stop(handle); }
+void Behaviour::stopCoroutine(const RoutineHandle& handle) { world().scheduler().stop(handle); }
 
-void Behaviour::StopAllCoroutines() { world().scheduler().stopAll(*this); }
+void Behaviour::stopAllCoroutines() { world().scheduler().stopAll(*this); }
 
-void Behaviour::Invoke(std::string_view operation, float delay) {
+void Behaviour::invoke(std::string_view operation, float delay) {
     world().scheduler().invoke(*this, std::string(operation), delay);
 }
 
-void Behaviour::CancelInvoke() { world().scheduler().cancelInvoke(*this, nullptr); }
+void Behaviour::cancelInvoke() { world().scheduler().cancelInvoke(*this, nullptr); }
 
-void Behaviour::CancelInvoke(std::string_view operation) {
+void Behaviour::cancelInvoke(std::string_view operation) {
     const std::string op(operation);
     world().scheduler().cancelInvoke(*this, &op);
 }
 
-bool Behaviour::IsInvoking(std::string_view operation) const {
+bool Behaviour::isInvoking(std::string_view operation) const {
     return gameObject_->world().scheduler().isInvoking(*this, std::string(operation));
 }
 

@@ -67,15 +67,15 @@ public:
     virtual void OnTriggerEnter(Collider& /*other*/) {}
 
     // Routines: the body runs at once up to its first suspension.
-    RoutineHandle StartCoroutine(Routine routine);
-    void StopCoroutine(const RoutineHandle& handle);
-    void StopAllCoroutines();
+    RoutineHandle startCoroutine(Routine routine);
+    void stopCoroutine(const RoutineHandle& handle);
+    void stopAllCoroutines();
 
     // Delayed calls of a registered operation by name, after `delay` seconds of game time.
-    void Invoke(std::string_view operation, float delay);
-    void CancelInvoke();
-    void CancelInvoke(std::string_view operation);
-    bool IsInvoking(std::string_view operation) const;
+    void invoke(std::string_view operation, float delay);
+    void cancelInvoke();
+    void cancelInvoke(std::string_view operation);
+    bool isInvoking(std::string_view operation) const;
 
     // Calls a registered operation of this behaviour by name; false when it has none such.
     bool callOperation(std::string_view operation, const Value& argument = {});

@@ -25,7 +25,7 @@ public:
     std::vector<OperationBinding> bindings;
 
     Event() = default;
-    // Copies (Instantiate, scene loading) take the scene's bindings, not code listeners.
+    // Copies (instantiate, scene loading) take the scene's bindings, not code listeners.
     Event(const Event& other) : bindings(other.bindings) {}
     Event& operator=(const Event& other) {
         bindings = other.bindings;

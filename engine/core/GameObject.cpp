@@ -21,7 +21,7 @@ void GameObject::setLayer(int layer) {
     if (live_) world_->onLayerChanged();  // objects still being built have no one to tell
 }
 
-void GameObject::SetActive(bool active) {
+void GameObject::setActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;
     world_->onSetActive(*this);
@@ -47,9 +47,9 @@ Component* GameObject::getComponentByTypeName(std::string_view typeName) const {
     return nullptr;
 }
 
-GameObject* GameObject::Find(std::string_view name) { return World::get().find(name); }
-GameObject* GameObject::FindWithTag(std::string_view tag) { return World::get().findWithTag(tag); }
-std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view tag) {
+GameObject* GameObject::find(std::string_view name) { return World::get().find(name); }
+GameObject* GameObject::findWithTag(std::string_view tag) { return World::get().findWithTag(tag); }
+std::vector<GameObject*> GameObject::findGameObjectsWithTag(std::string_view tag) {
     return World::get().findAllWithTag(tag);
 }
 

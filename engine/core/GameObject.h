@@ -26,7 +26,7 @@ public:
 
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const { return activeInHierarchy_; }
-    void SetActive(bool active);
+    void setActive(bool active);
 
     Transform& transform() const { return *transform_; }
     World& world() const { return *world_; }
@@ -99,9 +99,9 @@ public:
     }
 
     // Static lookups in the current world (see World for the rules).
-    static GameObject* Find(std::string_view name);
-    static GameObject* FindWithTag(std::string_view tag);
-    static std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag);
+    static GameObject* find(std::string_view name);
+    static GameObject* findWithTag(std::string_view tag);
+    static std::vector<GameObject*> findGameObjectsWithTag(std::string_view tag);
 
 private:
     friend class World;

@@ -1,6 +1,6 @@
 #pragma once
 // Every component type registers its name, its fields (declared order, with types) and its
-// public operations. One registry serves scene loading, Instantiate, button bindings, delayed
+// public operations. One registry serves scene loading, instantiate, button bindings, delayed
 // calls by name, the scenario runner and tools.
 
 #include <functional>

@@ -98,7 +98,7 @@ GameObject& World::cloneTree(const GameObject& original, Transform* parent,
         if (c.get() == original.transform_ || c->destroyPending_) continue;
         const TypeInfo* info = reg.of(*c);
         if (!info || !info->create) {
-            Log::error("Instantiate: component of an unregistered type on '" + original.name_ +
+            Log::error("instantiate: component of an unregistered type on '" + original.name_ +
                        "' was not copied");
             continue;
         }
@@ -180,7 +180,7 @@ void World::destroy(GameObject& object, float delay) {
 
 void World::destroy(Component& component) {
     if (&component == component.gameObject_->transform_) {
-        Log::warning("Destroy: a Transform cannot be destroyed on its own ('" +
+        Log::warning("destroy: a Transform cannot be destroyed on its own ('" +
                      component.gameObject_->name_ + "')");
         return;
     }
@@ -583,14 +583,14 @@ void World::endFrame() {
 
 // ---------------------------------------------------------------- shorthands
 
-GameObject& Instantiate(const GameObject& original, Transform* parent) {
+GameObject& instantiate(const GameObject& original, Transform* parent) {
     return World::get().instantiate(original, parent);
 }
-GameObject& Instantiate(const GameObject& original, const Vec3& position, const Quat& rotation) {
+GameObject& instantiate(const GameObject& original, const Vec3& position, const Quat& rotation) {
     return World::get().instantiate(original, position, rotation);
 }
-void Destroy(GameObject& object, float delay) { World::get().destroy(object, delay); }
-void Destroy(Component& component) { World::get().destroy(component); }
-void DontDestroyOnLoad(GameObject& object) { World::get().dontDestroyOnLoad(object); }
+void destroy(GameObject& object, float delay) { World::get().destroy(object, delay); }
+void destroy(Component& component) { World::get().destroy(component); }
+void dontDestroyOnLoad(GameObject& object) { World::get().dontDestroyOnLoad(object); }
 
 }  // namespace engine

@@ -1,6 +1,6 @@
 #pragma once
 // The world owns every object of the running game: the active scene, the objects kept across
-// scene loads and the templates (prefabs) that Instantiate copies. It runs the frame:
+// scene loads and the templates (prefabs) that instantiate copies. It runs the frame:
 //
 //   time → input → physics (moves, trigger-enter events) → pending Starts → Update →
 //   resumed routines → delayed calls that are due → LateUpdate → navigation agents →
@@ -8,7 +8,7 @@
 //   scene activation)
 //
 // Lifecycle: Awake and OnEnable run when an object first becomes active in the hierarchy
-// (at scene activation, at Instantiate, at SetActive(true)); Start runs once, before the
+// (at scene activation, at instantiate, at setActive(true)); Start runs once, before the
 // first Update of that behaviour; behaviours enabled during a frame start before the next
 // Update pass.
 
@@ -36,7 +36,7 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    // The world that static game-code helpers (Find, Time, Destroy) act on: the last one made.
+    // The world that static game-code helpers (find, Time, destroy) act on: the last one made.
     static World* current();
     static World& get();
     void makeCurrent();
@@ -201,13 +201,13 @@ private:
 };
 
 // Game-code shorthands on the current world.
-GameObject& Instantiate(const GameObject& original, Transform* parent = nullptr);
-GameObject& Instantiate(const GameObject& original, const Vec3& position, const Quat& rotation);
-void Destroy(GameObject& object, float delay = 0.0f);
-void Destroy(Component& component);
-void DontDestroyOnLoad(GameObject& object);
+GameObject& instantiate(const GameObject& original, Transform* parent = nullptr);
+GameObject& instantiate(const GameObject& original, const Vec3& position, const Quat& rotation);
+void destroy(GameObject& object, float delay = 0.0f);
+void destroy(Component& component);
+void dontDestroyOnLoad(GameObject& object);
 template <class T>
-T* FindObjectOfType() {
+T* findObjectOfType() {
     return World::get().findObjectOfType<T>();
 }
 

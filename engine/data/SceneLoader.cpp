@@ -1499,7 +1499,7 @@ void build(World& world, const SceneDescription& d, Transform* parent, Built& b)
         GameObject& go = world.createUnborn(o.name, p);
         go.setTag(o.tag);
         go.setLayer(o.layer);
-        if (!o.active) go.SetActive(false);
+        if (!o.active) go.setActive(false);
         Transform& t = go.transform();
         t.setLocalPosition(o.position);
         t.setLocalRotation(o.rotation);

@@ -79,7 +79,7 @@ GameObject* instantiatePrefabFile(World& world, const std::filesystem::path& ass
                                   const std::string& assetPath, AssetProblems& problems,
                                   Transform* parent = nullptr);
 
-// The template of a prefab (an unborn object that Instantiate copies), made on first use and
+// The template of a prefab (an unborn object that instantiate copies), made on first use and
 // kept for the world's lifetime: the same one that scene fields naming this prefab get.
 GameObject* prefabTemplate(World& world, const std::filesystem::path& assetsRoot,
                            const std::string& assetPath, AssetProblems& problems);

@@ -19,7 +19,7 @@
 // layers and flags are cheap to change; shapes are not.
 //
 // Fields, in registry order: Collider: isTrigger, mover; then the shape's own. Scenes and
-// Instantiate set them through the registry before the collider wakes.
+// instantiate set them through the registry before the collider wakes.
 // "mover": non-trigger colliders that raise trigger events when they move into a trigger
 // (projectiles, doors, platforms moved by code). Character controllers always do; static level
 // geometry does not, so a wall that overlaps a trigger volume raises nothing.

@@ -13,7 +13,7 @@ void EpisodeLauncher::Play() {
     started_ = true;
     engine::Prefs::SetString(keys::kSelectedEpisode, Episode);
     engine::Prefs::SetInt(keys::kSelectedLevel, engine::Prefs::GetInt(keys::completedLevelKey(*episode)));
-    if (LoadingPanel) LoadingPanel->SetActive(true);
+    if (LoadingPanel) LoadingPanel->setActive(true);
     StartSceneLoad(*this, SceneTarget::named(SceneName), LoadingImage);
 }
 

@@ -30,7 +30,7 @@ Routine LoadSceneRoutine(SceneTarget target, Ref<GameObject> loadingBar) {
 }
 
 void StartSceneLoad(Behaviour& owner, SceneTarget target, Ref<GameObject> loadingBar) {
-    owner.StartCoroutine(LoadSceneRoutine(std::move(target), std::move(loadingBar)));
+    owner.startCoroutine(LoadSceneRoutine(std::move(target), std::move(loadingBar)));
 }
 
 }  // namespace game

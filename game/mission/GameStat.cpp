@@ -28,7 +28,7 @@ using namespace engine;
 namespace {
 
 void show(const Ref<GameObject>& object, bool on) {
-    if (object) object->SetActive(on);
+    if (object) object->setActive(on);
 }
 
 void setText(const Ref<Text>& text, const std::string& value) {
@@ -61,7 +61,7 @@ void GameStat::Awake() {
     Time::setTimeScale(1.0f);
     SelectedLevel = missionIndexFor(Prefs::GetInt(keys::kSelectedLevel), missionCount());
 
-    if (GameObject* mission = at(Levels, SelectedLevel)) mission->SetActive(true);
+    if (GameObject* mission = at(Levels, SelectedLevel)) mission->setActive(true);
     if (Transform* spawn = at(PlayerPositionOfLevels, SelectedLevel)) {
         spawn->setParent(nullptr, true);
         if (PlayerObejct) {
@@ -108,13 +108,13 @@ void GameStat::CompleteFunction() {
     }
 
     show(Crosshair, false);
-    if (CompleteSound) Instantiate(*CompleteSound);
+    if (CompleteSound) instantiate(*CompleteSound);
     if (!rewardSettled_) {
         rewardOwed_ = true;
         rewardSettled_ = true;
     }
-    Invoke("OnCompletePanel", kCompletePanelDelay);
-    Invoke("OnMissionAccomplishedPanel", kMissionAccomplishedDelay);
+    invoke("OnCompletePanel", kCompletePanelDelay);
+    invoke("OnMissionAccomplishedPanel", kMissionAccomplishedDelay);
 }
 
 void GameStat::OnMissionAccomplishedPanel() { show(MissionAccomplishedPanel, true); }
@@ -175,7 +175,7 @@ void GameStat::OpenMoreGames() { Platform::openUrl(kMoreGamesUrl); }
 // ---- pause and settings
 
 void GameStat::playClick() {
-    if (ClickSound) Instantiate(*ClickSound);
+    if (ClickSound) instantiate(*ClickSound);
 }
 
 void GameStat::Pause() {
@@ -243,14 +243,14 @@ void GameStat::Next() {
     Prefs::SetInt(keys::kSelectedLevel, SelectedLevel + 1);
     leaveMission();
     Time::setTimeScale(1.0f);
-    Invoke("ThisSceneOn", kLeaveDelay);
+    invoke("ThisSceneOn", kLeaveDelay);
 }
 
 void GameStat::Retry() {
     playClick();
     leaveMission();
     Time::setTimeScale(1.0f);
-    Invoke("ThisSceneOn", kLeaveDelay);
+    invoke("ThisSceneOn", kLeaveDelay);
 }
 
 void GameStat::Home() {
@@ -258,7 +258,7 @@ void GameStat::Home() {
     leaveMission();
     Prefs::SetInt(keys::kSelectedLevel, SelectedLevel + 1);
     Time::setTimeScale(1.0f);
-    Invoke("MenuSceneOn", kLeaveDelay);
+    invoke("MenuSceneOn", kLeaveDelay);
 }
 
 void GameStat::ThisSceneOn() {

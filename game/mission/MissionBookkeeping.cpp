@@ -45,14 +45,14 @@ void Die::Start() {
 
 void Die::DieFunction() {
     if (ObjectToOnAfterDeath) {
-        ObjectToOnAfterDeath->SetActive(true);
+        ObjectToOnAfterDeath->setActive(true);
         ObjectToOnAfterDeath->transform().setParent(nullptr, true);
     }
-    if (WaveFlag && WaveOfEnemy) WaveOfEnemy->SetActive(true);
+    if (WaveFlag && WaveOfEnemy) WaveOfEnemy->setActive(true);
     if (CounterScr) CounterScr->RemainingEnemies += 1;
     if (AnimatorObject)
         if (AudioSource* source = AnimatorObject->getComponent<AudioSource>()) source->setEnabled(true);
-    if (Fatality) Fatality->SetActive(true);
+    if (Fatality) Fatality->setActive(true);
 }
 
 // ---- mission timer
@@ -66,18 +66,18 @@ std::string TimerScr::format(float seconds) {
     return buf;
 }
 
-void TimerScr::Start() { Invoke("DisplayTime", 1.0f); }
+void TimerScr::Start() { invoke("DisplayTime", 1.0f); }
 
 void TimerScr::DisplayTime() {
     if (TimeText) TimeText->setText(format(TimeToDisplay));
     TimeToDisplay -= 1.0f;
-    Invoke("DisplayTime", 1.0f);
+    invoke("DisplayTime", 1.0f);
 }
 
 // ---- timed destruction
 
-void DestroyAfterSomeTime::Start() { Invoke("DestroyFun", Time); }
+void DestroyAfterSomeTime::Start() { invoke("DestroyFun", Time); }
 
-void DestroyAfterSomeTime::DestroyFun() { Destroy(gameObject()); }
+void DestroyAfterSomeTime::DestroyFun() { destroy(gameObject()); }
 
 }  // namespace game

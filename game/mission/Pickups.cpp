@@ -33,10 +33,10 @@ void PickupReward::OnTriggerEnter(Collider& other) {
 void PickupReward::take() {
     if (taken_) return;  // two colliders of the player in one step
     taken_ = true;
-    if (RewardPrefab) Instantiate(*RewardPrefab);
+    if (RewardPrefab) instantiate(*RewardPrefab);
     if (name() == kScarLName)
         if (GameObject* weapons = World::get().find(kWeaponsObject)) kit_access::giveSlot3(*weapons);
-    Destroy(gameObject());
+    destroy(gameObject());
 }
 
 void AddReward::Start() {

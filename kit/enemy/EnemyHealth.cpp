@@ -61,7 +61,7 @@ void EnemyHealth::die() {
     const Vec3 away = t.position() - lastAttackerPos;
     const float side = math::dot(away, transform().right()) >= 0.0f ? -1.0f : 1.0f;
     const Quat to = dropFrom_ * math::fromEuler(0.0f, 0.0f, 85.0f * side);
-    if (isActiveAndEnabled()) StartCoroutine(dropBody(&t, dropFrom_, to, dropTime));
+    if (isActiveAndEnabled()) startCoroutine(dropBody(&t, dropFrom_, to, dropTime));
 }
 
 void HitBox::Awake() { resolveOwner(); }

@@ -144,7 +144,7 @@ void Soldier::shootAt(const Vec3& aim) {
     const Quat aimRot = math::lookRotation(to / d) * math::fromEuler(r * std::sin(a), r * std::cos(a), 0.0f);
     const Vec3 dir = math::forward(aimRot);
     ++shotsFired;
-    if (muzzleFlash) Instantiate(*muzzleFlash, origin, aimRot);
+    if (muzzleFlash) instantiate(*muzzleFlash, origin, aimRot);
     if (!fireSound.empty())
         if (AudioSource* source = gameObject().getComponentInChildren<AudioSource>()) source->playOneShot(fireSound);
     const std::uint32_t mask = searchMask != 0 ? static_cast<std::uint32_t>(searchMask) : layers::kNpcSearch;

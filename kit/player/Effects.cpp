@@ -17,7 +17,7 @@ void EffectLifetime::Update() {
     const float age = Time::time() - bornAt_;
     if (lifetime > 0.0f && startScale != endScale)
         transform().setLocalScale(Vec3{math::lerp(startScale, endScale, age / lifetime)});
-    if (age >= lifetime) Destroy(gameObject());
+    if (age >= lifetime) destroy(gameObject());
 }
 
 void ThrownGrenade::Start() { thrownAt = Time::time(); }
@@ -54,8 +54,8 @@ void ThrownGrenade::explode() {
     exploded = true;
     const Vec3 at = transform().position();
     applyExplosion(at, radius, damage);
-    if (explosionEffect) Instantiate(*explosionEffect, at, kQuatIdentity);
-    Destroy(gameObject());
+    if (explosionEffect) instantiate(*explosionEffect, at, kQuatIdentity);
+    destroy(gameObject());
 }
 
 }  // namespace kit

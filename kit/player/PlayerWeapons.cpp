@@ -74,7 +74,7 @@ void PlayerWeapons::Start() {
 void PlayerWeapons::showOnly(int slot) {
     for (int i = 0; i < static_cast<int>(weaponOrder.size()); ++i)
         if (auto& w = weaponOrder[static_cast<std::size_t>(i)])
-            if (w->gameObject().activeSelf() != (i == slot)) w->gameObject().SetActive(i == slot);
+            if (w->gameObject().activeSelf() != (i == slot)) w->gameObject().setActive(i == slot);
 }
 
 bool PlayerWeapons::selectWeapon(int slot) {

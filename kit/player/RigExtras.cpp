@@ -46,7 +46,7 @@ void PlayerCharacter::Start() {
 
 void PlayerCharacter::Update() {
     const bool third = cameraFlag("thirdPersonActive");
-    if (third != modelVisible && model.get() != &gameObject()) model->SetActive(third);
+    if (third != modelVisible && model.get() != &gameObject()) model->setActive(third);
     if (!third && modelVisible) tpSwitchTime = Time::time();
     modelVisible = third;
 

@@ -77,7 +77,7 @@ bool applyPlayerHit(const RayHit& hit, float damage, const Vec3& from) {
         // headshot (the mission counts it).
         if (box->damageMultiplier == WeaponBehavior::kHeadMultiplier) {
             if (Collider* c = hit.collider()) c->setEnabled(false);
-            if (box->headshotTemplate) Instantiate(*box->headshotTemplate, hit.point, kQuatIdentity);
+            if (box->headshotTemplate) instantiate(*box->headshotTemplate, hit.point, kQuatIdentity);
         }
         return true;
     } else if (box) {
@@ -175,7 +175,7 @@ void WeaponBehavior::shoot() {
         walker->mouseLook->kick(recoilPitch * aimScale, Random::range(-recoilYaw, recoilYaw) * aimScale);
     }
     if (muzzleFlash)
-        Instantiate(*muzzleFlash, transform().position() + transform().forward() * 0.6f,
+        instantiate(*muzzleFlash, transform().position() + transform().forward() * 0.6f,
                     transform().rotation());
     // A silenced weapon is quieter to the player too, not only to the enemies' ears.
     playSound(fireSound, silentShots ? 0.35f : 1.0f);
@@ -191,7 +191,7 @@ bool WeaponBehavior::pellet(const Vec3& origin, const Vec3& dir) {
     if (!firstHit(origin, dir, range, shotMask(), playerRoot(*this), hit)) return false;
     const bool damaged = applyPlayerHit(hit, damage, origin);
     if (!damaged && impactEffect)
-        Instantiate(*impactEffect, hit.point + hit.normal * 0.02f, math::lookRotation(hit.normal));
+        instantiate(*impactEffect, hit.point + hit.normal * 0.02f, math::lookRotation(hit.normal));
     return damaged;
 }
 
@@ -201,7 +201,7 @@ void WeaponBehavior::throwGrenade() {
     aimOf(*this, origin, rotation);
     const Vec3 dir = math::forward(rotation);
     const Vec3 start = origin + dir * 0.6f;
-    GameObject& g = projectile ? Instantiate(*projectile, start, rotation)
+    GameObject& g = projectile ? instantiate(*projectile, start, rotation)
                                : World::get().createObject("Thrown Grenade");
     if (!projectile) {
         g.transform().setPosition(start);

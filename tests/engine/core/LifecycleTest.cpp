@@ -28,7 +28,7 @@ TEST_F(Lifecycle, AwakeAndOnEnableAtCreationStartBeforeFirstUpdate) {
 
 TEST_F(Lifecycle, ObjectShownDuringAnotherAwakeStartsBeforeTheFirstFrame) {
     GameObject& hidden = world.createUnborn("Hidden");
-    hidden.SetActive(false);
+    hidden.setActive(false);
     hidden.addComponent<Recorder>().label = "hidden";
     GameObject& shower = world.createUnborn("Shower");
     auto& s = shower.addComponent<Recorder>();
@@ -74,12 +74,12 @@ TEST_F(Lifecycle, DeactivatingAParentDisablesChildrenAndReactivatingRestoresThem
     GameObject& child = world.createObject("C", &parent.transform());
     auto& r = child.addComponent<Recorder>();
     world.stepFixed(kStep);
-    parent.SetActive(false);
+    parent.setActive(false);
     EXPECT_FALSE(child.activeInHierarchy());
     EXPECT_TRUE(child.activeSelf());
     world.stepFixed(kStep);
     EXPECT_EQ(r.updates, 1);
-    parent.SetActive(true);
+    parent.setActive(true);
     world.stepFixed(kStep);
     EXPECT_EQ(r.updates, 2);
     EXPECT_EQ(std::count(journal().begin(), journal().end(), "r.Awake"), 1);

@@ -61,7 +61,7 @@ TEST_F(ObjectModel, LookupsSeeOnlyActiveObjectsByExactName) {
     GameObject& a = world.createObject("Scripts");
     GameObject& b = world.createObject("Scripts ");
     GameObject& hidden = world.createObject("Hidden");
-    hidden.SetActive(false);
+    hidden.setActive(false);
     GameObject& child = world.createObject("Child", &hidden.transform());
     child.setTag("HitBox");
     b.setTag("HitBox");

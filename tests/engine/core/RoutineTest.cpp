@@ -35,7 +35,7 @@ Routine waitThenMark(float seconds, std::int64_t& frameSeen) {
 
 TEST_F(Routines, BodyRunsAtOnceUpToItsFirstSuspension) {
     int counter = 0;
-    RoutineHandle h = owner->StartCoroutine(countFrames(counter, 2));
+    RoutineHandle h = owner->startCoroutine(countFrames(counter, 2));
     EXPECT_EQ(counter, 1);
     EXPECT_TRUE(h.running());
     frames(1);
@@ -48,7 +48,7 @@ TEST_F(Routines, BodyRunsAtOnceUpToItsFirstSuspension) {
 TEST_F(Routines, NextFrameStartedDuringAFrameResumesInTheFollowingFrame) {
     int counter = 0;
     frames(1);
-    owner->StartCoroutine(countFrames(counter, 5));  // as if from Update of frame 1
+    owner->startCoroutine(countFrames(counter, 5));  // as if from Update of frame 1
     world.stepFixed(kStep);                          // frame 2 resumes it once
     EXPECT_EQ(counter, 2);
 }
@@ -62,7 +62,7 @@ TEST_F(Routines, WaitSecondsResumesInTheFirstFrameAtOrPastTheDeadline) {
         World w;
         auto& r = w.createObject("O").addComponent<Recorder>();
         std::int64_t seen = -1;
-        r.StartCoroutine(waitThenMark(c.seconds, seen));
+        r.startCoroutine(waitThenMark(c.seconds, seen));
         for (int i = 0; i < 70; ++i) w.stepFixed(kStep);
         EXPECT_EQ(seen, c.frame) << "wait " << c.seconds;
     }
@@ -71,7 +71,7 @@ TEST_F(Routines, WaitSecondsResumesInTheFirstFrameAtOrPastTheDeadline) {
 
 TEST_F(Routines, TimeScaleZeroHoldsWaits) {
     std::int64_t seen = -1;
-    owner->StartCoroutine(waitThenMark(0.1f, seen));
+    owner->startCoroutine(waitThenMark(0.1f, seen));
     world.time().timeScale = 0.0f;
     frames(100);
     EXPECT_EQ(seen, -1);
@@ -88,36 +88,36 @@ Routine waitFor(RoutineHandle other, bool& done) {
 TEST_F(Routines, AwaitingAnotherRoutineEndsWhenItEndsOrIsStopped) {
     int counter = 0;
     bool done = false;
-    RoutineHandle inner = owner->StartCoroutine(countFrames(counter, 3));
-    owner->StartCoroutine(waitFor(inner, done));
+    RoutineHandle inner = owner->startCoroutine(countFrames(counter, 3));
+    owner->startCoroutine(waitFor(inner, done));
     frames(2);
     EXPECT_FALSE(done);
     frames(1);
     EXPECT_TRUE(done);
 
     bool stoppedDone = false;
-    RoutineHandle longOne = owner->StartCoroutine(countFrames(counter, 1000));
-    owner->StartCoroutine(waitFor(longOne, stoppedDone));
-    owner->StopCoroutine(longOne);
+    RoutineHandle longOne = owner->startCoroutine(countFrames(counter, 1000));
+    owner->startCoroutine(waitFor(longOne, stoppedDone));
+    owner->stopCoroutine(longOne);
     EXPECT_TRUE(stoppedDone);
 }
 
 TEST_F(Routines, DisablingTheBehaviourKeepsRoutinesDeactivatingTheObjectStopsThem) {
     int counter = 0;
-    RoutineHandle h = owner->StartCoroutine(countFrames(counter, 100));
+    RoutineHandle h = owner->startCoroutine(countFrames(counter, 100));
     owner->setEnabled(false);
     frames(2);
     EXPECT_EQ(counter, 3);
-    owner->gameObject().SetActive(false);
+    owner->gameObject().setActive(false);
     EXPECT_FALSE(h.running());
-    owner->gameObject().SetActive(true);
+    owner->gameObject().setActive(true);
     frames(2);
     EXPECT_EQ(counter, 3);
 }
 
 TEST_F(Routines, DestroyingTheOwnerStopsItsRoutinesAndFreesTheirFrames) {
     int counter = 0;
-    RoutineHandle h = owner->StartCoroutine(countFrames(counter, 100));
+    RoutineHandle h = owner->startCoroutine(countFrames(counter, 100));
     world.destroy(owner->gameObject());
     frames(1);
     EXPECT_FALSE(h.running());
@@ -125,7 +125,7 @@ TEST_F(Routines, DestroyingTheOwnerStopsItsRoutinesAndFreesTheirFrames) {
 }
 
 Routine stopSelf(Behaviour& b, int& after) {
-    b.StopAllCoroutines();
+    b.stopAllCoroutines();
     ++after;  // runs on to the next suspension
     co_await NextFrame{};
     ++after;
@@ -133,17 +133,17 @@ Routine stopSelf(Behaviour& b, int& after) {
 
 TEST_F(Routines, StoppingItselfEndsAtTheNextSuspension) {
     int after = 0;
-    owner->StartCoroutine(stopSelf(*owner, after));
+    owner->startCoroutine(stopSelf(*owner, after));
     frames(2);
     EXPECT_EQ(after, 1);
     EXPECT_EQ(world.scheduler().runningCount(), 0u);
 }
 
 TEST_F(Routines, DelayedCallsRunByNameAfterGameTimeAndAreDroppedWithTheirBehaviour) {
-    owner->Invoke("Ping", 0.5f);
-    owner->Invoke("Ping", 0.5f);  // several of one name may wait
-    owner->Invoke("Ping", 1.0f);
-    EXPECT_TRUE(owner->IsInvoking("Ping"));
+    owner->invoke("Ping", 0.5f);
+    owner->invoke("Ping", 0.5f);  // several of one name may wait
+    owner->invoke("Ping", 1.0f);
+    EXPECT_TRUE(owner->isInvoking("Ping"));
     frames(29);
     EXPECT_EQ(owner->calls, 0);
     frames(1);
@@ -155,14 +155,14 @@ TEST_F(Routines, DelayedCallsRunByNameAfterGameTimeAndAreDroppedWithTheirBehavio
     frames(30);
     EXPECT_EQ(owner->calls, 3);
 
-    owner->Invoke("Ping", 0.1f);
-    owner->CancelInvoke("Ping");
+    owner->invoke("Ping", 0.1f);
+    owner->cancelInvoke("Ping");
     frames(10);
     EXPECT_EQ(owner->calls, 3);
 
     GameObject& other = world.createObject("Other");
     auto& r = other.addComponent<Recorder>();
-    r.Invoke("Ping", 0.1f);
+    r.invoke("Ping", 0.1f);
     world.destroy(other);
     frames(20);  // no crash, nothing called
     EXPECT_FALSE(world.find("Other"));

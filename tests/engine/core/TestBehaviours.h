@@ -25,7 +25,7 @@ public:
 
     void Awake() override {
         journal().push_back(label + ".Awake");
-        if (showOnAwake) showOnAwake->SetActive(true);
+        if (showOnAwake) showOnAwake->setActive(true);
     }
     void OnEnable() override { journal().push_back(label + ".OnEnable"); }
     void Start() override { journal().push_back(label + ".Start"); }

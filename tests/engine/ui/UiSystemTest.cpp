@@ -23,8 +23,8 @@ TEST_F(UiSystemTest, ClickActsOnlyOnAButtonThatCouldBePressed) {
     const Case cases[] = {
         {"active and interactable", [](GameObject&, GameObject&, Button&) {}, true},
         {"button hidden",
-         [](GameObject&, GameObject&, Button& b) { b.gameObject().SetActive(false); }, false},
-        {"panel hidden", [](GameObject&, GameObject& panel, Button&) { panel.SetActive(false); },
+         [](GameObject&, GameObject&, Button& b) { b.gameObject().setActive(false); }, false},
+        {"panel hidden", [](GameObject&, GameObject& panel, Button&) { panel.setActive(false); },
          false},
         {"not interactable", [](GameObject&, GameObject&, Button& b) { b.setInteractable(false); },
          false},
@@ -65,7 +65,7 @@ TEST_F(UiSystemTest, PickFindsTheTopMostRaycastTarget) {
     GameObject& glass = box(menu, "Glass", {0, 0}, {1280, 720});     // above all, but not a target
     glass.getComponent<Image>()->setRaycastTarget(false);
     GameObject& hidden = box(menu, "Hidden", {0, 0}, {1280, 720});
-    hidden.SetActive(false);
+    hidden.setActive(false);
 
     ui.layout({1280, 720});
     EXPECT_EQ(ui.pick({150, 150}), &popup);
@@ -155,7 +155,7 @@ TEST_F(UiSystemTest, APointerClicksOnReleaseOverTheSameButton) {
     ui.pointerDown({250, 50});
     ui.pointerUp({250, 50});  // the locked button takes the press and does nothing
     ui.pointerDown({20, 20});
-    okObject.SetActive(false);
+    okObject.setActive(false);
     ui.pointerUp({20, 20});  // hidden while held: no click
     EXPECT_EQ(probe.calls, std::vector<std::string>{"Add 1"});
 }

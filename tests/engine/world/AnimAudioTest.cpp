@@ -48,11 +48,11 @@ TEST_F(WorldTest, AnimatorFollowsItsParametersAndHoldsAtTimeScaleZero) {
 TEST_F(WorldTest, SourcePlaysOnEnableWithItsSettingsAndStopsWhenDisabled) {
     AudioSystem& sound = AudioService::of(world())->system();
     GameObject& go = object("Speaker", {2, 0, 0});
-    go.SetActive(false);
+    go.setActive(false);
     AudioSource& source = go.addComponent<AudioSource>();
     source.clip = kClick;
     source.volume = 0.5f;
-    go.SetActive(true);  // first activation: play on awake
+    go.setActive(true);  // first activation: play on awake
     ASSERT_EQ(sound.plays().size(), 1u);
     EXPECT_EQ(sound.plays()[0].clip, "ui_click");
     EXPECT_FLOAT_EQ(sound.plays()[0].volume, 0.5f);
@@ -107,7 +107,7 @@ TEST_F(WorldTest, ListenerFollowsTheFirstEnabledListener) {
     AudioListener& second = object("Other", {-3, 0, 0}).addComponent<AudioListener>();
     step();
     EXPECT_EQ(sound.listenerPosition(), Vec3(3, 0, 0));
-    world().find("Ears")->SetActive(false);
+    world().find("Ears")->setActive(false);
     step();
     EXPECT_EQ(sound.listenerPosition(), Vec3(-3, 0, 0));
     second.transform().setPosition({-3, 0, 4});
@@ -121,7 +121,7 @@ TEST_F(WorldTest, OneShotSoundRemovesItsObjectOnceSilent) {
     click.addComponent<AudioSource>().clip = kClick;
     click.addComponent<OneShotSound>();
 
-    Ref<GameObject> copy(&Instantiate(click));
+    Ref<GameObject> copy(&instantiate(click));
     step(2);
     EXPECT_TRUE(copy);  // 0.033 s in: still sounding
     step(4);
@@ -131,7 +131,7 @@ TEST_F(WorldTest, OneShotSoundRemovesItsObjectOnceSilent) {
     // A looping sound goes at the timeout; so does one whose clip is missing (at once).
     click.getComponent<AudioSource>()->loop = true;
     click.getComponent<OneShotSound>()->timeout = 0.1f;
-    Ref<GameObject> looping(&Instantiate(click));
+    Ref<GameObject> looping(&instantiate(click));
     step(4);
     EXPECT_TRUE(looping);
     step(4);

@@ -24,7 +24,7 @@ TEST_F(WorldTest, MainCameraIsTheFirstEnabledTaggedOne) {
 
     first.setEnabled(false);
     EXPECT_EQ(Camera::main(), &second);
-    spare.SetActive(false);
+    spare.setActive(false);
     EXPECT_EQ(Camera::main(), nullptr);
     first.setEnabled(true);
     EXPECT_EQ(Camera::main(), &first);

@@ -49,9 +49,9 @@ TEST_F(PhysicsComponentsTest, RayPassesDisabledCollidersAndInactiveObjects) {
     nearBox_->setEnabled(true);
     EXPECT_EQ(firstHit(), "Near");
 
-    nearBox_->gameObject().SetActive(false);
+    nearBox_->gameObject().setActive(false);
     EXPECT_EQ(firstHit(), "Far");
-    nearBox_->gameObject().SetActive(true);
+    nearBox_->gameObject().setActive(true);
     EXPECT_EQ(firstHit(), "Near");
 
     world().destroyImmediate(nearBox_->gameObject());
@@ -90,13 +90,13 @@ TEST_F(PhysicsComponentsTest, ASyncTouchesOnlyTheCollidersThatChanged) {
     rig.transform().setPosition({0, 3, 0});
     EXPECT_EQ(physics.queuedCount(), 1u);
     nearBox_->setEnabled(false);
-    farBox_->gameObject().SetActive(false);
+    farBox_->gameObject().setActive(false);
     EXPECT_EQ(physics.queuedCount(), 2u);
     EXPECT_EQ(firstHit(), "");
     EXPECT_EQ(physics.queuedCount(), 0u);
 
     // A collider destroyed while queued leaves the queue with it.
-    farBox_->gameObject().SetActive(true);
+    farBox_->gameObject().setActive(true);
     world().destroyImmediate(farBox_->gameObject());
     EXPECT_EQ(physics.queuedCount(), 0u);
     EXPECT_EQ(firstHit(), "");

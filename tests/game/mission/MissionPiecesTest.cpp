@@ -94,7 +94,7 @@ TEST_F(MissionTest, ADeathSwitchesOnTheModelsSoundAndShowsTheFinishingEffectAndA
     AudioSource& source = model.addComponent<AudioSource>();
     source.setEnabled(false);
     GameObject& fatality = world->createObject("Fatality", &enemy.transform());
-    fatality.SetActive(false);
+    fatality.setActive(false);
     game::Die& die = enemy.addComponent<game::Die>();
     die.WaveFlag = true;  // but no wave
     die.AnimatorObject = &model;

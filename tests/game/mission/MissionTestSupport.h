@@ -158,7 +158,7 @@ protected:
     }
     void kill(const std::string& enemyPath) { object(enemyPath).getComponent<StandInEnemyHealth>()->ApplyDamage(1000.0f); }
     // A copy of a template under "Templates", as a pickup or a headshot makes one.
-    void grant(const std::string& templateName) { Instantiate(object("Templates/" + templateName)); }
+    void grant(const std::string& templateName) { instantiate(object("Templates/" + templateName)); }
     int roots(const std::string& name) {
         int n = 0;
         for (GameObject* r : world->rootsInOrder()) n += r->name() == name ? 1 : 0;

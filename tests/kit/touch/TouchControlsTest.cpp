@@ -178,10 +178,10 @@ TEST_F(TouchTest, ToggleButtonFlipsOnEachTapAndForgetsWhenHidden) {
     tap();
     settle();
     EXPECT_TRUE(input.held("Aim"));
-    aim.gameObject().SetActive(false);
+    aim.gameObject().setActive(false);
     settle();
     EXPECT_FALSE(input.held("Aim"));
-    aim.gameObject().SetActive(true);
+    aim.gameObject().setActive(true);
     settle();
     EXPECT_FALSE(input.held("Aim"));
 }
@@ -192,10 +192,10 @@ TEST_F(TouchTest, HidingAButtonMidTouchReleasesItsAction) {
     touch.touchDown(1, {850, 150});
     settle();
     ASSERT_TRUE(input.held("Fire"));
-    fire.gameObject().SetActive(false);
+    fire.gameObject().setActive(false);
     settle();
     EXPECT_FALSE(input.held("Fire"));
-    fire.gameObject().SetActive(true);  // the same finger still down: it was let go
+    fire.gameObject().setActive(true);  // the same finger still down: it was let go
     settle();
     EXPECT_FALSE(input.held("Fire"));
     touch.touchUp(1);

@@ -258,6 +258,32 @@ TEST_F(MissionTest, ACompletedRunIsPaidOnceWhenLeftBeforeTheResults) {
     EXPECT_EQ(Prefs::GetInt("Coins"), 3000);
 }
 
+TEST_F(MissionTest, ASecondCompletionInARunPaysNothingMore) {
+    // Mission 2 has no enemies: the counter completes it in the first frame, paying 1000 with the
+    // results. A second CompleteFunction (a scene binding, a scenario call) may come before the
+    // results, after them, or just before the run is left; none of them pays again.
+    struct Case {
+        const char* when;
+        float callAfter;  // seconds after the first completion
+        bool leave;       // then leave the scene at once
+    } cases[] = {{"before the results", 2.0f, false},
+                 {"after the results", 6.0f, false},
+                 {"before leaving", 1.0f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        Prefs::SetInt("Coins", 0);
+        play("Episode1", 2);
+        frame();
+        seconds(c.callAfter);
+        stat().CompleteFunction();
+        if (c.leave)
+            load("Menu");
+        else
+            seconds(11.0f);  // both rounds of timers have run
+        EXPECT_EQ(Prefs::GetInt("Coins"), 1000);
+    }
+}
+
 TEST_F(MissionTest, TheSoundToggleMutesAndRestoresTheListenerAndTheOtherTwoChangeLabelsOnly) {
     play("Episode1", 0);
     frame();

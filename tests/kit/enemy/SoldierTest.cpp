@@ -1,5 +1,6 @@
 // The soldier: sight, hearing, reaction and bursts.
 
+#include "engine/platform/LogSinks.h"
 #include "tests/kit/KitTestWorld.h"
 
 namespace kittest {
@@ -122,6 +123,24 @@ TEST_F(SoldierTest, AHitProvokesAndADeadSoldierStopsFiring) {
     EXPECT_EQ(s.soldier->shotsFired, shots);
     EXPECT_FLOAT_EQ(rig.body->hitPoints, hp);
     EXPECT_EQ(dieCalls(s), 1);
+}
+
+// Without the fixture's rig: a soldier alone in the scene, then the player arrives.
+class LoneSoldierTest : public KitTest {};
+
+TEST_F(LoneSoldierTest, ASoldierWithoutAPlayerSaysSoOnceAndFindsOneThatArrivesLater) {
+    LogCapture log;
+    floor();
+    SoldierParts s = makeSoldier({0.0f, 0.0f, 20.0f}, 180.0f, 100.0f, true, /*withBrain=*/true);
+    s.soldier->inaccuracy = 0.0f;
+    seconds(2.0f);  // twenty rounds of thinking
+    EXPECT_EQ(s.soldier->state, Soldier::State::Idle);
+    EXPECT_EQ(log.count("Soldier on \"Soldier\" found no active \"FPS Player\""), 1u);
+    makeRig();
+    seconds(1.0f);
+    EXPECT_TRUE(s.soldier->targetVisible);
+    EXPECT_EQ(s.soldier->state, Soldier::State::Alert);
+    EXPECT_EQ(log.count("found no active"), 1u);
 }
 
 }  // namespace

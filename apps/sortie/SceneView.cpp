@@ -6,6 +6,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Layers.h"
 #include "engine/render/Camera.h"
+#include "engine/render/PoseInterpolator.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Selectable.h"
@@ -66,40 +67,48 @@ Color layerColor(int layer) {
     }
 }
 
-void drawScene3D(Renderer& renderer, World& world) {
-    Camera* camera = Camera::main();
-    if (!camera) return;
-    Transform& ct = camera->transform();
-    const Mat4 view = glm::inverse(math::trs(ct.position(), ct.rotation(), Vec3(1.0f)));
-    renderer.setCamera(view, camera->fieldOfView, camera->nearClip, camera->farClip);
-    // The camera's own rig (the player's body and hit collider) stays out of its view.
-    Transform* rig = &camera->transform();
+// The colliders the view draws: solid, enabled, and not the player's own rig (the camera's
+// body and hit collider stay out of its view).
+template <class Fn>
+void forEachDrawnCollider(World& world, const Camera& camera, Fn&& fn) {
+    const Transform* rig = &camera.transform();
     while (rig->parent()) rig = rig->parent();
     for (Collider* c : world.findObjectsOfType<Collider>()) {
         const GameObject& go = c->gameObject();
         if (!c->enabled() || c->isTrigger() || go.layer() == layers::kPlayer) continue;
         if (go.transform().isChildOf(*rig) || go.compareTag("Player")) continue;
-        const Transform& t = go.transform();
-        const Color color = layerColor(go.layer());
-        if (auto* box = dynamic_cast<BoxCollider*>(c)) {
-            const Mat4 m = t.localToWorld() * math::trs(box->center(), kQuatIdentity, box->size());
-            renderer.drawShape(Shape::Box, m, color);
-        } else if (auto* sphere = dynamic_cast<SphereCollider*>(c)) {
-            const Mat4 m = t.localToWorld() * math::trs(sphere->center(), kQuatIdentity,
-                                                        Vec3(sphere->radius() * 2.0f));
+        fn(*c);
+    }
+}
+
+void drawScene3D(Renderer& renderer, World& world, const PoseInterpolator* poses, float alpha) {
+    Camera* camera = Camera::main();
+    if (!camera) return;
+    const Transform& ct = camera->transform();
+    const Vec3 eye = poses ? poses->position(ct, alpha) : ct.position();
+    const Quat look = poses ? poses->rotation(ct, alpha) : ct.rotation();
+    renderer.setCamera(glm::inverse(math::trs(eye, look, Vec3(1.0f))), camera->fieldOfView,
+                       camera->nearClip, camera->farClip);
+    forEachDrawnCollider(world, *camera, [&](Collider& c) {
+        const Transform& t = c.transform();
+        const Mat4 pose = poses ? poses->localToWorld(t, alpha) : t.localToWorld();
+        const Color color = layerColor(c.gameObject().layer());
+        if (auto* box = dynamic_cast<BoxCollider*>(&c)) {
+            renderer.drawShape(Shape::Box, pose * math::trs(box->center(), kQuatIdentity, box->size()), color);
+        } else if (auto* sphere = dynamic_cast<SphereCollider*>(&c)) {
+            const Mat4 m = pose * math::trs(sphere->center(), kQuatIdentity, Vec3(sphere->radius() * 2.0f));
             renderer.drawShape(Shape::Sphere, m, color);
-        } else if (auto* cap = dynamic_cast<CapsuleCollider*>(c)) {
+        } else if (auto* cap = dynamic_cast<CapsuleCollider*>(&c)) {
             // The unit capsule is 2 high (radius 0.5) along y: scale to the collider's size.
             static const Quat kToAxis[3] = {math::angleAxis(90.0f, kVecForward), kQuatIdentity,
                                             math::angleAxis(90.0f, kVecRight)};
             const float d = cap->radius() * 2.0f;
             const float h = std::max(cap->height(), d) / 2.0f;
-            const Mat4 m = t.localToWorld() * math::trs(cap->center(),
-                                                        kToAxis[std::clamp(cap->direction(), 0, 2)],
-                                                        Vec3(d, h, d));
+            const Mat4 m =
+                pose * math::trs(cap->center(), kToAxis[std::clamp(cap->direction(), 0, 2)], Vec3(d, h, d));
             renderer.drawShape(Shape::Capsule, m, color);
         }
-    }
+    });
 }
 
 void drawUi(Renderer& renderer, World& world, Vec2 screen) {
@@ -121,11 +130,19 @@ void drawUi(Renderer& renderer, World& world, Vec2 screen) {
 
 }  // namespace
 
-void drawWorld(Renderer& renderer, World& world, Vec2 screen) {
+void drawWorld(Renderer& renderer, World& world, Vec2 screen, const PoseInterpolator* poses, float alpha) {
     // A sky behind the 3D view; menus without a camera keep the dark backdrop.
     renderer.beginFrame(screen, Camera::main() ? Color(0.46f, 0.56f, 0.68f, 1.0f) : Color(0.06f, 0.07f, 0.09f, 1.0f));
-    drawScene3D(renderer, world);
+    drawScene3D(renderer, world, poses, alpha);
     drawUi(renderer, world, screen);
+}
+
+void rememberDrawnPoses(PoseInterpolator& poses, World& world) {
+    poses.clear();
+    Camera* camera = Camera::main();
+    if (!camera) return;
+    poses.remember(camera->transform());
+    forEachDrawnCollider(world, *camera, [&](Collider& c) { poses.remember(c.transform()); });
 }
 
 void drawAdverts(Renderer& renderer, const std::vector<sdk::ads::AdView>& views) {

@@ -8,9 +8,18 @@
 #include "engine/window/Renderer.h"
 #include "sdk/ads/AdDevice.h"
 
+namespace engine {
+class PoseInterpolator;
+}
+
 namespace sortie {
 
-void drawWorld(engine::Renderer& renderer, engine::World& world, engine::Vec2 screen);
+// Draws the world. With `poses`, everything moving is drawn `alpha` of the way from the pose
+// remembered before the last simulation step to its pose now.
+void drawWorld(engine::Renderer& renderer, engine::World& world, engine::Vec2 screen,
+               const engine::PoseInterpolator* poses = nullptr, float alpha = 1.0f);
+// Remembers the poses of what drawWorld draws; call it before the last step of a displayed frame.
+void rememberDrawnPoses(engine::PoseInterpolator& poses, engine::World& world);
 void drawAdverts(engine::Renderer& renderer, const std::vector<sdk::ads::AdView>& views);
 
 }  // namespace sortie

@@ -4,8 +4,8 @@
 
 #include "engine/math/Math.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/Layers.h"
 #include "engine/render/Camera.h"
+#include "kit/KitLayers.h"
 #include "engine/render/PoseInterpolator.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
@@ -58,11 +58,11 @@ ScreenRect filled(const Image& image, ScreenRect r) {
 // Until meshes and materials arrive, the world is drawn as its colliders, coloured by layer.
 Color layerColor(int layer) {
     switch (layer) {
-        case layers::kTerrain: return {0.36f, 0.42f, 0.30f, 1.0f};
-        case layers::kObstacle: return {0.55f, 0.45f, 0.33f, 1.0f};
-        case layers::kNpcBody: return {0.42f, 0.45f, 0.25f, 1.0f};
-        case layers::kHitBox: return {0.70f, 0.25f, 0.20f, 1.0f};
-        case layers::kWater: return {0.20f, 0.35f, 0.60f, 0.8f};
+        case kit::layers::kTerrain: return {0.36f, 0.42f, 0.30f, 1.0f};
+        case kit::layers::kObstacle: return {0.55f, 0.45f, 0.33f, 1.0f};
+        case kit::layers::kNpcBody: return {0.42f, 0.45f, 0.25f, 1.0f};
+        case kit::layers::kHitBox: return {0.70f, 0.25f, 0.20f, 1.0f};
+        case kit::layers::kWater: return {0.20f, 0.35f, 0.60f, 0.8f};
         default: return {0.62f, 0.64f, 0.66f, 1.0f};
     }
 }
@@ -75,7 +75,7 @@ void forEachDrawnCollider(World& world, const Camera& camera, Fn&& fn) {
     while (rig->parent()) rig = rig->parent();
     for (Collider* c : world.findObjectsOfType<Collider>()) {
         const GameObject& go = c->gameObject();
-        if (!c->enabled() || c->isTrigger() || go.layer() == layers::kPlayer) continue;
+        if (!c->enabled() || c->isTrigger() || go.layer() == kit::layers::kPlayer) continue;
         if (go.transform().isChildOf(*rig) || go.compareTag("Player")) continue;
         fn(*c);
     }

@@ -1,5 +1,6 @@
 #include "engine/nav/NavSceneBake.h"
 
+#include <atomic>
 #include <cmath>
 #include <string>
 
@@ -10,6 +11,17 @@
 #include "engine/nav/NavObj.h"
 
 namespace engine {
+
+namespace {
+std::atomic<std::uint32_t> gDefaultWalkableLayers{layers::kDefaultRaycast};
+}  // namespace
+
+std::uint32_t defaultNavWalkableLayers() { return gDefaultWalkableLayers.load(std::memory_order_relaxed); }
+
+void setDefaultNavWalkableLayers(std::uint32_t mask) {
+    gDefaultWalkableLayers.store(mask, std::memory_order_relaxed);
+}
+
 namespace {
 
 AssetProblem settingsProblem(const SceneDescription& scene, std::string key, std::string message,

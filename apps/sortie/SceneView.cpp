@@ -111,12 +111,23 @@ void drawScene3D(Renderer& renderer, World& world, const PoseInterpolator* poses
     });
 }
 
-void drawUi(Renderer& renderer, World& world, Vec2 screen) {
+void outline(Renderer& renderer, ScreenRect r, float width, Color color) {
+    renderer.drawRect({r.min, {r.size.x, width}}, color);
+    renderer.drawRect({{r.min.x, r.min.y + r.size.y - width}, {r.size.x, width}}, color);
+    renderer.drawRect({r.min, {width, r.size.y}}, color);
+    renderer.drawRect({{r.min.x + r.size.x - width, r.min.y}, {width, r.size.y}}, color);
+}
+
+void drawUi(Renderer& renderer, World& world, Vec2 screen, const ViewOptions& view) {
     UiSystem& ui = UiSystem::of(world);
     ui.layout(screen);
+    const UiElement* focused = nullptr;
     for (const UiElement& e : ui.elements()) {
         GameObject& go = *e.object;
         if (!go.activeInHierarchy()) continue;
+        if (view.hidden && (&go == view.hidden || go.transform().isChildOf(view.hidden->transform())))
+            continue;
+        if (&go == view.focused) focused = &e;
         if (const Image* img = go.getComponent<Image>(); img && img->enabled()) {
             Color c = img->color();
             if (const Selectable* s = go.getComponent<Selectable>()) c *= s->tint();
@@ -126,15 +137,16 @@ void drawUi(Renderer& renderer, World& world, Vec2 screen) {
             renderer.drawText(t->text(), e.rect, static_cast<float>(t->fontSize()) * e.scale, t->color(),
                               horizontal(t->alignment()), vertical(t->alignment()));
     }
+    if (focused) outline(renderer, focused->rect, std::max(2.0f, 3.0f * focused->scale), Color(1.0f, 0.8f, 0.2f, 1.0f));
 }
 
 }  // namespace
 
-void drawWorld(Renderer& renderer, World& world, Vec2 screen, const PoseInterpolator* poses, float alpha) {
+void drawWorld(Renderer& renderer, World& world, Vec2 screen, const ViewOptions& view) {
     // A sky behind the 3D view; menus without a camera keep the dark backdrop.
     renderer.beginFrame(screen, Camera::main() ? Color(0.46f, 0.56f, 0.68f, 1.0f) : Color(0.06f, 0.07f, 0.09f, 1.0f));
-    drawScene3D(renderer, world, poses, alpha);
-    drawUi(renderer, world, screen);
+    drawScene3D(renderer, world, view.poses, view.alpha);
+    drawUi(renderer, world, screen, view);
 }
 
 void rememberDrawnPoses(PoseInterpolator& poses, World& world) {

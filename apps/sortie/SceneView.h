@@ -14,10 +14,17 @@ class PoseInterpolator;
 
 namespace sortie {
 
-// Draws the world. With `poses`, everything moving is drawn `alpha` of the way from the pose
-// remembered before the last simulation step to its pose now.
+struct ViewOptions {
+    // With poses, everything moving is drawn `alpha` of the way from the pose remembered before
+    // the last simulation step to its pose now.
+    const engine::PoseInterpolator* poses = nullptr;
+    float alpha = 1.0f;
+    const engine::GameObject* hidden = nullptr;   // a UI object (and its children) not drawn
+    const engine::GameObject* focused = nullptr;  // the button keys act on: drawn outlined
+};
+
 void drawWorld(engine::Renderer& renderer, engine::World& world, engine::Vec2 screen,
-               const engine::PoseInterpolator* poses = nullptr, float alpha = 1.0f);
+               const ViewOptions& view = {});
 // Remembers the poses of what drawWorld draws; call it before the last step of a displayed frame.
 void rememberDrawnPoses(engine::PoseInterpolator& poses, engine::World& world);
 void drawAdverts(engine::Renderer& renderer, const std::vector<sdk::ads::AdView>& views);

@@ -5,6 +5,7 @@
 
 #include "apps/sortie/Autopilot.h"
 #include "apps/sortie/Game.h"
+#include "apps/sortie/PlayFlow.h"
 #include "apps/sortie/SceneView.h"
 #include "engine/core/FixedStepClock.h"
 #include "engine/core/Log.h"
@@ -44,6 +45,7 @@ int runWindowed(const CliOptions& cli) {
 
     InputSystem& input = game.input();
     UiSystem& ui = game.ui();
+    PlayFlow flow;
     WindowEvents events;
     bool quit = false;
     events.quit = [&] { quit = true; };
@@ -52,11 +54,16 @@ int runWindowed(const CliOptions& cli) {
             ads.closeFullScreen();
             return;
         }
+        if (flow.onKey(game.world(), k, down)) return;
         input.onKey(k, down);
     };
-    events.focusLost = [&] { input.onFocusLost(); };
+    events.focusLost = [&] {
+        flow.onFocusLost(game.world());
+        input.onFocusLost();
+    };
     events.mouseMotion = [&](Vec2 delta, Vec2 pixel) {
-        input.onMouseMotion(delta.x, delta.y);
+        // Behind a panel the view holds still however the mouse moves.
+        if (!flow.viewBlocked()) input.onMouseMotion(delta.x, delta.y);
         ui.pointerMove(UiSystem::fromTopLeft(pixel, window->drawableSize()));
     };
     events.wheel = [&](float notches) { input.onMouseWheel(notches); };
@@ -75,6 +82,7 @@ int runWindowed(const CliOptions& cli) {
                 ui.pointerUp(p);
             }
         }
+        if (down && flow.viewBlocked()) return;  // no shots behind a panel
         input.onMouseButton(b, down);
     };
     events.finger = [&](std::int64_t finger, Vec2 pixel, int phase) {
@@ -105,6 +113,7 @@ int runWindowed(const CliOptions& cli) {
     double last = window->seconds();
     bool screenshotTaken = false;
     while (!quit && !Platform::quitRequested() && (stepLimit < 0 || steps < stepLimit)) {
+        flow.refresh(game.world(), window->drawableSize(), ads.fullScreenShowing());
         window->pollEvents(events);
         const double now = window->seconds();
         int due = clock.advance(now - last);
@@ -112,10 +121,6 @@ int runWindowed(const CliOptions& cli) {
         if (stepLimit >= 0) due = static_cast<int>(std::min<long long>(due, stepLimit - steps));
         const Vec2 screen = window->drawableSize();
         ads.setScreen(screen, 1.0f);
-        // In play the mouse steers the view (captured, no cursor); menus, pauses and adverts
-        // give the cursor back.
-        const bool wantRelative = Camera::main() && game.world().time().timeScale > 0.0f && !ads.fullScreenShowing();
-        if (wantRelative != relativeMouse) window->setRelativeMouse(relativeMouse = wantRelative);
         for (int i = 0; i < due; ++i) {
             if (i == due - 1) rememberDrawnPoses(poses, game.world());
             if (pilot) {
@@ -127,7 +132,17 @@ int runWindowed(const CliOptions& cli) {
             if (pilot)
                 for (const AutopilotEvent& e : pilot->takeEvents()) std::cout << "autopilot: " << e.text << "\n";
         }
-        drawWorld(renderer, game.world(), screen, &poses, clock.alpha());
+        flow.refresh(game.world(), screen, ads.fullScreenShowing());
+        // In play the mouse steers the view (captured, no cursor); panels, menus, pauses and
+        // adverts give the cursor back.
+        const bool wantRelative = !flow.viewBlocked();
+        if (wantRelative != relativeMouse) window->setRelativeMouse(relativeMouse = wantRelative);
+        ViewOptions view;
+        view.poses = &poses;
+        view.alpha = clock.alpha();
+        view.hidden = flow.hiddenCrosshair();
+        view.focused = flow.viewBlocked() ? flow.focusedButton() : nullptr;
+        drawWorld(renderer, game.world(), screen, view);
         drawAdverts(renderer, ads.views());
         renderer.endFrame();
         if (!cli.screenshot.empty() && !screenshotTaken && steps == std::max<long long>(1, stepLimit)) {

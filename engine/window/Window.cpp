@@ -128,7 +128,10 @@ void Window::pollEvents(const WindowEvents& ev) {
                               e.type == SDL_FINGERDOWN ? 0 : (e.type == SDL_FINGERMOTION ? 1 : 2));
                 break;
             case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && ev.focusLost) ev.focusLost();
+                // A minimised window has lost the player as surely as one behind another.
+                if ((e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED) &&
+                    ev.focusLost)
+                    ev.focusLost();
                 break;
             default: break;
         }

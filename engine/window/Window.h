@@ -22,7 +22,7 @@ struct WindowEvents {
     // Fingers in pixels (origin top-left), with the finger's id.
     std::function<void(std::int64_t finger, Vec2 pixel, int phase /*0 down, 1 move, 2 up*/)> finger;
     std::function<void()> quit;
-    std::function<void()> focusLost;
+    std::function<void()> focusLost;  // also when the window is minimised
 };
 
 class Window {

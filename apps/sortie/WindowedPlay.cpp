@@ -5,6 +5,7 @@
 
 #include "apps/sortie/Autopilot.h"
 #include "apps/sortie/Game.h"
+#include "apps/sortie/Gamepad.h"
 #include "apps/sortie/PlayFlow.h"
 #include "apps/sortie/SceneView.h"
 #include "engine/core/FixedStepClock.h"
@@ -46,6 +47,7 @@ int runWindowed(const CliOptions& cli) {
     InputSystem& input = game.input();
     UiSystem& ui = game.ui();
     PlayFlow flow;
+    GamepadInput pad;
     WindowEvents events;
     bool quit = false;
     events.quit = [&] { quit = true; };
@@ -60,6 +62,17 @@ int runWindowed(const CliOptions& cli) {
     events.focusLost = [&] {
         flow.onFocusLost(game.world());
         input.onFocusLost();
+        pad.releaseAll();
+    };
+    events.padAxis = [&](PadAxis a, float v) { pad.onAxis(a, v); };
+    events.padButton = [&](PadButton b, bool down) {
+        const Key k = pad.onButton(b, down, flow.viewBlocked());
+        if (k == Key::Unknown) return;
+        if (down && k == Key::Escape && ads.fullScreenShowing()) {
+            ads.closeFullScreen();
+            return;
+        }
+        flow.onKey(game.world(), k, down);
     };
     events.mouseMotion = [&](Vec2 delta, Vec2 pixel) {
         // Behind a panel the view holds still however the mouse moves.
@@ -123,6 +136,7 @@ int runWindowed(const CliOptions& cli) {
         ads.setScreen(screen, 1.0f);
         for (int i = 0; i < due; ++i) {
             if (i == due - 1) rememberDrawnPoses(poses, game.world());
+            pad.feed(input, flow.viewBlocked());
             if (pilot) {
                 if (!pressedPlay && game.world().sceneName() == "Menu") pressedPlay = pressMenuPlay(game.world());
                 pilot->update();

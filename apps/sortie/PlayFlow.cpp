@@ -49,28 +49,39 @@ game::GameStat* PlayFlow::missionController(World& world) {
 void PlayFlow::refresh(World& world, Vec2 screen, bool advertUp) {
     UiSystem& ui = UiSystem::of(world);
     ui.layout(screen);
-    // The topmost panel: the last large image drawn (elements are in drawing order).
+    // The topmost panel: the last large image drawn (elements are in drawing order). Its buttons
+    // are the usable ones drawn on top of it: its own, or a menu's over its backdrop. A menu
+    // without any backdrop offers every button on the screen.
     const float screenArea = screen.x * screen.y;
+    const std::vector<UiElement>& elements = ui.elements();
     GameObject* panel = nullptr;
-    for (const UiElement& e : ui.elements()) {
+    std::size_t panelAt = 0;
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        const UiElement& e = elements[i];
         if (!e.object->activeInHierarchy() || e.depth == 0) continue;
         const Image* image = e.object->getComponent<Image>();
         // Invisible catch-alls (the touch look area) are no panel.
         if (!image || !image->enabled() || image->color().w < 0.5f) continue;
-        if (e.rect.size.x * e.rect.size.y >= kPanelScreenShare * screenArea) panel = e.object;
+        if (e.rect.size.x * e.rect.size.y >= kPanelScreenShare * screenArea) {
+            panel = e.object;
+            panelAt = i;
+        }
     }
+    const bool menu = Camera::main() == nullptr;
     std::vector<GameObject*> buttons;
-    if (panel)
-        for (Button* b : panel->getComponentsInChildren<Button>())
-            if (b->usable()) buttons.push_back(&b->gameObject());
+    if (panel || menu)
+        for (std::size_t i = panelAt; i < elements.size(); ++i)
+            if (const Button* b = elements[i].object->getComponent<Button>(); b && b->usable())
+                buttons.push_back(elements[i].object);
     if (panel != panel_.get() || !sameButtons(buttons_, buttons)) {
+        // A new panel (or new buttons on it) starts from its default button.
         panel_ = panel;
         buttons_.assign(buttons.begin(), buttons.end());
         focus_ = defaultButton(buttons_);
     }
 
     const bool frozen = world.time().timeScale <= 0.0f;
-    blocked_ = advertUp || panel != nullptr || frozen || Camera::main() == nullptr;
+    blocked_ = advertUp || panel != nullptr || frozen || menu;
     inPlay_ = missionController(world) != nullptr && !blocked_;
 }
 

@@ -1,6 +1,8 @@
 #include "apps/sortie/SceneView.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 #include "engine/math/Math.h"
 #include "engine/physics/Collider.h"
@@ -161,20 +163,34 @@ void drawAdverts(Renderer& renderer, const std::vector<sdk::ads::AdView>& views)
     for (const sdk::ads::AdView& v : views) {
         const sdk::ads::HouseAdvert& a = v.advert;
         renderer.drawRect(v.rect, a.background);
-        ScreenRect inner = v.rect;
         const bool full = v.format != sdk::ads::AdFormat::Banner;
         const float title = full ? v.rect.size.y * 0.08f : v.rect.size.y * 0.32f;
-        ScreenRect top = inner;
-        top.size.y = inner.size.y * (full ? 0.6f : 0.55f);
-        top.min.y = inner.min.y + inner.size.y - top.size.y;
+        ScreenRect top = v.rect;
+        top.size.y = v.rect.size.y * (full ? 0.35f : 0.55f);
+        top.min.y = v.rect.min.y + v.rect.size.y - top.size.y - (full ? 0.12f * v.rect.size.y : 0.0f);
         renderer.drawText(a.title, top, title, a.accent, TextAlign::Center, TextVAlign::Middle);
-        ScreenRect body = inner;
-        body.size.y = inner.size.y * 0.45f;
+        ScreenRect body = v.rect;
+        body.size.y = v.rect.size.y * (full ? 0.25f : 0.45f);
+        body.min.y = v.rect.min.y + (full ? 0.32f * v.rect.size.y : 0.0f);
         renderer.drawText(a.body, body, title * 0.5f, a.foreground, TextAlign::Center, TextVAlign::Middle);
-        if (full) {
-            ScreenRect corner{{v.rect.min.x + v.rect.size.x - 260.0f, v.rect.min.y + v.rect.size.y - 60.0f}, {240.0f, 40.0f}};
-            renderer.drawText(v.closable ? "Close (Esc)" : "Advert", corner, 24.0f, a.foreground, TextAlign::Right,
-                              TextVAlign::Middle);
+        if (!full) continue;
+        // The call to action: the only place a click takes the player away.
+        renderer.drawRect(v.actionButton, a.accent);
+        renderer.drawText(a.action.empty() ? "Open" : a.action, v.actionButton, v.actionButton.size.y * 0.45f,
+                          a.background, TextAlign::Center, TextVAlign::Middle);
+        const ScreenRect& close = v.closeButton;
+        if (v.closable) {
+            renderer.drawRect(close, Color(0.0f, 0.0f, 0.0f, 0.55f));
+            renderer.drawText("X", close, close.size.y * 0.6f, Color(1.0f), TextAlign::Center, TextVAlign::Middle);
+        } else {
+            // Not yet closable (a video before its skip point): say how long is left.
+            const std::string left =
+                v.secondsLeft >= 0.0f ? std::to_string(static_cast<int>(std::ceil(v.secondsLeft))) : "";
+            renderer.drawText(left, close, close.size.y * 0.5f, a.foreground, TextAlign::Center, TextVAlign::Middle);
+        }
+        if (v.testMode) {
+            ScreenRect label{{v.rect.min.x + 20.0f, v.rect.min.y + v.rect.size.y - 60.0f}, {300.0f, 40.0f}};
+            renderer.drawText("Test advert", label, 24.0f, a.foreground, TextAlign::Left, TextVAlign::Middle);
         }
     }
 }

@@ -83,7 +83,7 @@ int runWindowed(const CliOptions& cli) {
     events.mouseButton = [&](MouseButton b, bool down, Vec2 pixel) {
         const Vec2 p = UiSystem::fromTopLeft(pixel, window->drawableSize());
         if (ads.fullScreenShowing()) {
-            if (!down) ads.clickFullScreen();
+            if (!down && b == MouseButton::Left) ads.clickFullScreenAt(p);
             return;
         }
         if (down && ads.clickBanner(p)) return;

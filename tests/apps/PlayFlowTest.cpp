@@ -114,6 +114,11 @@ TEST_F(PlayFlowTest, AMenuWithoutACameraFreesTheCursor) {
     EXPECT_TRUE(flow_.viewBlocked());
     EXPECT_FALSE(flow_.inPlay());
     EXPECT_FALSE(key(Key::Escape));
+    // Its buttons are the screen's: Enter starts the episode as a click on PLAY does.
+    ASSERT_NE(flow_.focusedButton(), nullptr);
+    EXPECT_TRUE(key(Key::Enter));
+    for (int i = 0; i < 600 && game_.world().sceneName() == "Menu"; ++i) game_.frame();
+    EXPECT_EQ(game_.world().sceneName(), "GamePlayEpisode1");
 }
 
 }  // namespace

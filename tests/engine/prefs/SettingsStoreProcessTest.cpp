@@ -200,9 +200,14 @@ TEST(SettingsStoreProcess, AFileThatCannotBeWrittenKeepsItsValuesAndChangesHoldF
     EXPECT_EQ(withPrefix(lines, "Name "), (std::vector<std::string>{"Name ace", "Name changed"}));
 
     const auto errors = withPrefix(lines, "log error ");
-    EXPECT_GE(errors.size(), 1u);
-    EXPECT_LE(errors.size(), 2u) << "four failed writes are reported once, not four times";
+    EXPECT_GE(errors.size(), 2u);
+    EXPECT_LE(errors.size(), 3u) << "four failed writes are reported once, not four times";
     for (const auto& e : errors) EXPECT_NE(e.find(dir.db().string()), std::string::npos) << e;
+    // At close, one line names what never reached the file.
+    const auto lost =
+        withPrefix(errors, "log error settings: \"Coins\" and \"Name\" were not saved");
+    EXPECT_EQ(lost.size(), 1u);
+    EXPECT_EQ(errors.back(), lost.empty() ? "" : lost[0]);
 
     EXPECT_EQ(prefs_test::readFile(dir.db()), before) << "the file is left as it was";
     EXPECT_TRUE(dir.entriesStartingWith("settings.db.damaged-").empty());
@@ -232,6 +237,43 @@ TEST(SettingsStoreProcess, WritesThatFailOnAFullFileSystemAreReportedOnceAndSave
     EXPECT_EQ(store.getInt("Coins"), 3);
     EXPECT_EQ(store.getString("Name"), "full");
     EXPECT_EQ(store.getInt("Other"), 5);
+}
+
+// A purchase that cannot be saved leaves the file with neither of its writes, not one of them.
+TEST(SettingsStoreProcess, AGroupThatFailsToSaveLeavesNeitherWriteInTheFile) {
+    TempDir dir;
+    Helper child("fullbatch", dir.path());
+    ASSERT_TRUE(child.started());
+    child.readAll();
+    const int status = child.wait();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    const auto lines = child.lines();
+    EXPECT_EQ(withPrefix(lines, "saved "), std::vector<std::string>{"saved 0"});
+    EXPECT_EQ(withPrefix(lines, "Coins "), std::vector<std::string>{"Coins 3800"})
+        << "the purchase holds for the run";
+    const auto failed = withPrefix(lines, "log error settings: could not save ");
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_NE(failed[0].find("\"Coins\" and \"GunBought3\""), std::string::npos) << failed[0];
+
+    SettingsStore store;
+    ASSERT_TRUE(store.open(dir.path()));
+    EXPECT_EQ(store.getInt("Coins"), 5000);
+    EXPECT_EQ(store.getInt("GunBought3"), 0);
+}
+
+TEST(SettingsStoreProcess, QuittingWhileWritesFailNamesTheValuesThatWereNotSaved) {
+    TempDir dir;
+    Helper child("fullquit", dir.path());
+    ASSERT_TRUE(child.started());
+    child.readAll();
+    const int status = child.wait();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    const auto lines = child.lines();
+    EXPECT_EQ(countContaining(lines, "could not save"), 1u);
+    const auto lost =
+        withPrefix(lines, "log error settings: \"Coins\" and \"Name\" were not saved");
+    EXPECT_EQ(lost.size(), 1u);
+    EXPECT_EQ(countContaining(lines, "works again"), 0u);
 }
 
 }  // namespace

@@ -269,7 +269,7 @@ private:
         if ((rc & 0xff) != SQLITE_BUSY) {
             failures_.report(rc, "settings: checkpoint of " + path_ +
                                      " failed: " + describe(db_.get(), rc) +
-                                     "; values are saved, the journal file grows until it works");
+                                     "; the journal file grows until it works");
         }
         // Try again later; if we are stopping, the last connection's close checkpoints anyway.
         pending_.fetch_add(taken > 0 ? taken : 1, std::memory_order_relaxed);
@@ -361,7 +361,7 @@ struct SettingsStore::Impl {
     }
 
     bool acceptable(std::string_view key, std::size_t valueBytes) const;
-    OpenOutcome openDb(bool immutable, const Options& options);
+    OpenOutcome openDb(bool snapshot, const Options& options);
     OpenOutcome identify();
     OpenOutcome createSchema();
     OpenOutcome load();
@@ -670,7 +670,7 @@ OpenOutcome SettingsStore::Impl::load() {
     return OpenOutcome::Ok;
 }
 
-OpenOutcome SettingsStore::Impl::openDb(bool immutable, const Options& options) {
+OpenOutcome SettingsStore::Impl::openDb(bool snapshot, const Options& options) {
     closeDb();
     values.clear();
     problem.clear();
@@ -693,10 +693,19 @@ OpenOutcome SettingsStore::Impl::openDb(bool immutable, const Options& options) 
 
     sqlite3* raw = nullptr;
     int rc = 0;
-    if (immutable) {
-        // Read-only fallback for a WAL file whose directory we cannot write (no -shm possible).
-        rc = sqlite3_open_v2(fileUri(path, "?immutable=1").c_str(), &raw,
-                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (snapshot) {
+        // Read-only fallback for a file we cannot write (read-only directory or file, full
+        // disk): read it without creating or growing any file. With a log to replay, its index
+        // lives in this connection's memory (exclusive locking mode: no -shm is made) and no
+        // file locks are taken ("unix-none"): the data directory's lock keeps every other game
+        // out. Without one the file is read as it stands.
+        std::error_code walError;
+        const bool log =
+            std::filesystem::file_size(path.string() + "-wal", walError) > 0 && !walError;
+        rc = sqlite3_open_v2(fileUri(path, log ? "?mode=ro" : "?immutable=1").c_str(), &raw,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                             log ? "unix-none" : nullptr);
+        if (rc == SQLITE_OK && log) rc = exec(raw, "PRAGMA locking_mode=EXCLUSIVE");
     } else {
         rc = sqlite3_open_v2(path.c_str(), &raw,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
@@ -844,11 +853,10 @@ bool SettingsStore::open(const std::filesystem::path& dataDir, const Options& op
                    target.string() + " and started with empty settings");
         outcome = m.openDb(false, options);
     }
-    const bool writable =
-        ::access(dataDir.c_str(), W_OK) == 0 && ::access(m.path.c_str(), W_OK) == 0;
-    if (outcome == OpenOutcome::Unavailable && !writable && std::filesystem::exists(m.path, ec)) {
-        // A WAL file in a directory we cannot write has no shared-memory file: read it as
-        // immutable.
+    if (outcome == OpenOutcome::Unavailable && std::filesystem::is_regular_file(m.path, ec) &&
+        std::filesystem::file_size(m.path, ec) > 0) {
+        // The file is there but cannot be used for writing: play with what it holds rather
+        // than as a new player.
         const std::string reason = m.problem;
         if (m.openDb(true, options) == OpenOutcome::Ok) {
             Log::error("settings: cannot write " + where + " (" + reason +

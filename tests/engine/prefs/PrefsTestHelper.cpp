@@ -4,6 +4,7 @@
 //   fulldisk DIR  writes while the file-size limit makes every file write fail, then recovers
 //   fullbatch DIR a purchase (two writes in one group) while writes fail, then dies at once
 //   fullquit DIR  writes while writes fail and quits before they work again
+//   fullstart DIR opens a store while no file can grow (as on a full disk), reads and writes
 // Log lines are reported as "log <level> <text>".
 
 #include <grp.h>
@@ -130,6 +131,20 @@ int fullQuit(const char* dir) {
     return 0;
 }
 
+int fullStart(const char* dir) {
+    if (!limitFileSize(1)) return 4;
+    engine::SettingsStore store;
+    const bool persistent = store.open(dir);
+    say("persistent " + std::to_string(persistent ? 1 : 0));
+    say("Coins " + std::to_string(store.getInt("Coins")));
+    say("Name " + store.getString("Name"));
+    store.setInt("Coins", 9);
+    say("Coins " + std::to_string(store.getInt("Coins")));
+    store.close();
+    flushLog();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -148,6 +163,7 @@ int main(int argc, char** argv) {
     if (mode == "fulldisk") return fullDisk(argv[2]);
     if (mode == "fullbatch") return fullBatch(argv[2]);
     if (mode == "fullquit") return fullQuit(argv[2]);
+    if (mode == "fullstart") return fullStart(argv[2]);
     std::fprintf(stderr, "prefs_test_helper: unknown mode %s\n", argv[1]);
     return 1;
 }

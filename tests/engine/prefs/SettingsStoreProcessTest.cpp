@@ -16,6 +16,8 @@
 #include "PrefsTestSupport.h"
 #include "engine/prefs/SettingsStore.h"
 
+#include <sqlite3.h>
+
 extern char** environ;
 
 namespace {
@@ -274,6 +276,50 @@ TEST(SettingsStoreProcess, QuittingWhileWritesFailNamesTheValuesThatWereNotSaved
         withPrefix(lines, "log error settings: \"Coins\" and \"Name\" were not saved");
     EXPECT_EQ(lost.size(), 1u);
     EXPECT_EQ(countContaining(lines, "works again"), 0u);
+}
+
+// As on a full disk at start-up: the store loads what the file holds, its journal included, and
+// says once that changes hold for the run only.
+TEST(SettingsStoreProcess, AFullDiskAtStartUpLoadsTheStoredValuesReadOnly) {
+    TempDir dir;
+    {
+        SettingsStore store;
+        ASSERT_TRUE(store.open(dir.path()));
+        store.setInt("Coins", 1234);
+    }
+    {
+        // A value only in the journal, as a killed game leaves it.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(dir.db().c_str(), &db), SQLITE_OK);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "PRAGMA wal_autocheckpoint=0; "
+                               "INSERT INTO prefs VALUES('Name', 'ace')",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    ASSERT_GT(std::filesystem::file_size(dir.path() / "settings.db-wal"), 0u);
+    const std::string before = prefs_test::readFile(dir.db());
+
+    Helper child("fullstart", dir.path());
+    ASSERT_TRUE(child.started());
+    child.readAll();
+    const int status = child.wait();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    const auto lines = child.lines();
+    EXPECT_EQ(withPrefix(lines, "persistent "), std::vector<std::string>{"persistent 0"});
+    EXPECT_EQ(withPrefix(lines, "Coins "), (std::vector<std::string>{"Coins 1234", "Coins 9"}));
+    EXPECT_EQ(withPrefix(lines, "Name "), std::vector<std::string>{"Name ace"});
+    EXPECT_EQ(countContaining(lines, "loaded its values, changes hold until the game quits"), 1u);
+    EXPECT_EQ(countContaining(lines, "cannot use"), 0u);
+
+    EXPECT_EQ(prefs_test::readFile(dir.db()), before);
+    EXPECT_TRUE(dir.entriesStartingWith("settings.db.damaged-").empty());
+    SettingsStore store;
+    ASSERT_TRUE(store.open(dir.path()));
+    EXPECT_EQ(store.getInt("Coins"), 1234);
+    EXPECT_EQ(store.getString("Name"), "ace");
 }
 
 }  // namespace

@@ -42,6 +42,10 @@ TEST(CommandLine, RejectsBadFlagsWithOneClearMessage) {
         {{"validate", "--headless"}, "unknown option '--headless' for 'sortie validate'"},
         {{"scenario"}, "sortie scenario needs at least one FILE"},
         {{"play", "--seed", "-3"}, "--seed expects a whole number >= 0, got '-3'"},
+        {{"play", "--data-dir", ""}, "--data-dir needs a directory, got an empty value"},
+        {{"scenario", "--data-dir", "", "a.scn"},
+         "--data-dir needs a directory, got an empty value"},
+        {{"play", "--audio-out", ""}, "--audio-out needs a file name, got an empty value"},
     };
     for (const Case& c : cases) {
         std::string error;

@@ -132,6 +132,10 @@ std::optional<CliOptions> parseCommandLine(int argc, const char* const* argv, st
             o.game.seed = static_cast<std::uint64_t>(n);
         } else if ((play || scenario) && a == "--data-dir") {
             if (!(v = value(i, a))) return std::nullopt;
+            if (*v == '\0') {
+                error = "--data-dir needs a directory, got an empty value";
+                return std::nullopt;
+            }
             o.game.dataDir = v;
         } else if (play && a == "--scene") {
             if (!(v = value(i, a))) return std::nullopt;
@@ -141,6 +145,10 @@ std::optional<CliOptions> parseCommandLine(int argc, const char* const* argv, st
             o.screenshot = v;
         } else if (play && a == "--audio-out") {
             if (!(v = value(i, a))) return std::nullopt;
+            if (*v == '\0') {
+                error = "--audio-out needs a file name, got an empty value";
+                return std::nullopt;
+            }
             o.game.audioOut = v;
         } else if (o.command == Command::Validate && a == "--assets") {
             if (!(v = value(i, a))) return std::nullopt;

@@ -44,6 +44,10 @@ TEST(CommandLine, RejectsBadFlagsWithOneClearMessage) {
         {{"play", "--seed", "-3"}, "--seed expects a whole number >= 0, got '-3'"},
         {{"play", "--headless", "--screenshot", "a.png"},
          "--screenshot needs a window: it cannot be used with --headless"},
+        {{"play", "--data-dir", ""}, "--data-dir needs a directory, got an empty value"},
+        {{"scenario", "--data-dir", "", "a.scn"},
+         "--data-dir needs a directory, got an empty value"},
+        {{"play", "--audio-out", ""}, "--audio-out needs a file name, got an empty value"},
     };
     for (const Case& c : cases) {
         std::string error;

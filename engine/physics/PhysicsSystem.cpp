@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "engine/core/AssetPath.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
@@ -123,14 +124,11 @@ void PhysicsSystem::step() {
 
 std::shared_ptr<const TriangleMeshData> PhysicsSystem::meshAsset(const std::string& path) {
     if (auto it = meshes_.find(path); it != meshes_.end()) return it->second;
-    const std::filesystem::path file =
-        std::filesystem::path(path).is_absolute() || assetsRoot_.empty()
-            ? std::filesystem::path(path)
-            : assetsRoot_ / path;
     auto data = std::make_shared<TriangleMeshData>();
     std::string error;
     std::shared_ptr<const TriangleMeshData> result;
-    if (!readObj(file, *data, &error))
+    const std::optional<std::filesystem::path> file = findAssetFile(assetsRoot_, path, error);
+    if (!file || !readObj(*file, *data, &error))
         Log::error("physics: MeshCollider mesh '" + path + "': " + error);
     else
         result = std::move(data);

@@ -138,15 +138,24 @@ TEST_F(PhysicsComponentsTest, QueriesSkipTriggersUnlessAskedAndSortAllHits) {
 }
 
 TEST_F(PhysicsComponentsTest, MeshCollidersFromInlineTrianglesAndObjAssets) {
+    // Mesh assets come from the assets folder only: this world's is a temporary one.
+    const std::filesystem::path assets = std::filesystem::temp_directory_path() /
+                                         ("sortie-world-assets-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(assets);
+    world_ = std::make_unique<World>();
+    WorldServicesConfig config = testConfig();
+    config.assetsDir = assets;
+    installWorldServices(*world_, config);
+
     // A 2 x 2 m quad at y 0 under x 20, inline.
     MeshCollider& inlineMesh = object("Inline", {20, 0, 0}).addComponent<MeshCollider>();
     inlineMesh.setTriangles({{-1, 0, -1}, {-1, 0, 1}, {1, 0, 1}, {1, 0, -1}}, {0, 1, 2, 0, 2, 3});
-    // The same quad from an OBJ file, under x 30.
-    const std::filesystem::path obj = std::filesystem::temp_directory_path() /
-                                      ("sortie-world-quad-" + std::to_string(::getpid()) + ".obj");
+    // The same quad from an OBJ file, under x 30; its absolute path is refused at x 40.
+    const std::filesystem::path obj = assets / "quad.obj";
     std::ofstream(obj) << "v -1 0 -1\nv -1 0 1\nv 1 0 1\nv 1 0 -1\nf 1 2 3 4\n";
     MeshCollider& fileMesh = object("File", {30, 0, 0}).addComponent<MeshCollider>();
-    fileMesh.setMesh(obj.string());
+    fileMesh.setMesh("quad.obj");
+    object("Absolute", {40, 0, 0}).addComponent<MeshCollider>().setMesh(obj.string());
 
     RayHit hit;
     ASSERT_TRUE(Physics::raycast({20, 5, 0}, kVecDown, hit));
@@ -155,7 +164,8 @@ TEST_F(PhysicsComponentsTest, MeshCollidersFromInlineTrianglesAndObjAssets) {
     ASSERT_TRUE(Physics::raycast({30, 5, 0.5f}, kVecDown, hit));
     EXPECT_EQ(hit.collider(), &fileMesh);
     EXPECT_FALSE(Physics::raycast({32, 5, 0}, kVecDown, hit));
-    std::filesystem::remove(obj);
+    EXPECT_FALSE(Physics::raycast({40, 5, 0}, kVecDown, hit));
+    std::filesystem::remove_all(assets);
 
     // New triangles with the old counts (the quad raised by 2 m) are a new shape.
     inlineMesh.setTriangles({{-1, 2, -1}, {-1, 2, 1}, {1, 2, 1}, {1, 2, -1}}, {0, 1, 2, 0, 2, 3});

@@ -31,7 +31,9 @@ TEST(HouseAdverts, ProblemsNameThePlaceAndWhatWasExpected) {
         const char* error;
     };
     const Case cases[] = {
-        {"{\"adverts\": [", "ads.json: line 1, column 14: expected a value"},
+        {"{\"adverts\": [",
+         "ads.json: line 1, column 14: syntax error while parsing value - unexpected end of input; "
+         "expected '[', '{', or a literal"},
         {"[]", "ads.json: top level: expected an object"},
         {"{\"adverts\": {}}", "ads.json: top level: expected \"adverts\": an array of adverts"},
         {"{\"adverts\": [{\"title\": \"T\", \"formats\": [\"banner\"]}]}",

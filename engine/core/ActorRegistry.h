@@ -1,15 +1,15 @@
 #pragma once
 // The scene's principal actors: the few objects that other components must reach, by their exact
 // name ("Scripts", "FPS Player", "FPS Weapons", "NPC Manager") or by a role that has no name of
-// its own (the camera rig). An actor enrolls itself when it wakes and withdraws when it goes, so
-// finding one is a hash lookup instead of a walk over the scene.
+// its own (the camera rig). An actor enrolls itself when it wakes, so finding one is a hash lookup
+// instead of a walk over the scene.
 //
-// An actor, in its component:
-//     void Awake() override { ActorRegistry::of(world()).enroll(gameObject()); }          // by
-//     name void Awake() override { ActorRegistry::of(world()).enroll(gameObject(), "CameraRig"); }
-//     void OnDestroy() override { ActorRegistry::of(world()).withdraw(gameObject()); }
-// Enrolling twice is harmless (two components of one actor may both do it), and a destroyed actor
-// is never found even if it did not withdraw: entries are weak references.
+// An actor enrolls in its component's Awake, under its object's name or under a role:
+//     ActorRegistry::of(world()).enroll(gameObject());
+//     ActorRegistry::of(world()).enroll(gameObject(), "CameraRig");
+// Enrolling twice is harmless (two components of one actor may both do it). Entries are weak
+// references, so a destroyed actor is never found and need not withdraw; withdraw is for an
+// object that stops being an actor while it lives.
 //
 // A component that needs an actor keeps an ActorLink and asks it when it needs the actor:
 //     ActorLink scripts_{"Scripts"};
@@ -78,7 +78,7 @@ private:
 class ActorLink {
 public:
     enum class Key { Name, Role };
-    explicit ActorLink(std::string key, Key kind = Key::Name) : key_(std::move(key)), kind_(kind) {}
+    explicit ActorLink(std::string_view key, Key kind = Key::Name) : key_(key), kind_(kind) {}
 
     const std::string& key() const { return key_; }
 

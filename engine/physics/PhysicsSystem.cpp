@@ -24,9 +24,9 @@ PhysicsSystem::~PhysicsSystem() {
     for (Collider* c : colliders_) {
         c->system_ = nullptr;
         c->queued_ = false;
-        c->slot_ = -1;
         c->id_ = {};
     }
+    colliders_.detachAll();
 }
 
 PhysicsSystem& PhysicsSystem::install(World& world, std::filesystem::path assetsRoot) {
@@ -44,22 +44,11 @@ PhysicsSystem* PhysicsSystem::current() {
 }
 
 void PhysicsSystem::add(Collider& collider) {
-    if (collider.slot_ >= 0) return;
-    collider.slot_ = static_cast<int>(colliders_.size());
-    colliders_.push_back(&collider);
-    collider.markChanged();
+    if (colliders_.add(collider)) collider.markChanged();
 }
 
 void PhysicsSystem::remove(Collider& collider) {
-    const int slot = collider.slot_;
-    if (slot < 0 || static_cast<std::size_t>(slot) >= colliders_.size() ||
-        colliders_[static_cast<std::size_t>(slot)] != &collider)
-        return;
-    Collider* last = colliders_.back();
-    colliders_[static_cast<std::size_t>(slot)] = last;
-    last->slot_ = slot;
-    colliders_.pop_back();
-    collider.slot_ = -1;
+    if (!colliders_.remove(collider)) return;
     if (collider.queued_) {
         std::erase(queued_, &collider);
         collider.queued_ = false;

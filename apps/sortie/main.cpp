@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
     std::string error;
     const auto options = sortie::parseCommandLine(argc, argv, error);
     if (!options) {
-        std::cerr << "sortie: " << error << "\n" << sortie::helpHint(argc, argv) << "\n";
+        std::cerr << "sortie: " << error << ". " << sortie::helpHint(argc, argv) << "\n";
         return 2;
     }
     if (options->command == sortie::Command::Version) {

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "engine/anim/AnimatorComponent.h"
+#include "engine/core/AssetPath.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/core/World.h"
@@ -32,11 +33,13 @@ AnimationSystem* AnimationSystem::of(const World& world) {
 
 std::shared_ptr<const AnimatorController> AnimationSystem::controller(const std::string& path) {
     if (auto it = controllers_.find(path); it != controllers_.end()) return it->second;
-    const std::filesystem::path file =
-        std::filesystem::path(path).is_absolute() || assetsRoot_.empty()
-            ? std::filesystem::path(path)
-            : assetsRoot_ / path;
-    AnimatorControllerLoadResult r = AnimatorController::load(file);
+    std::string refused;
+    const std::optional<std::filesystem::path> file = findAssetFile(assetsRoot_, path, refused);
+    AnimatorControllerLoadResult r;
+    if (file)
+        r = AnimatorController::load(*file);
+    else
+        r.error = "controller '" + path + "': " + refused;
     if (!r) Log::error("animator: " + r.error);
     controllers_.emplace(path, r.controller);  // failures too: one log line per path
     return r.controller;

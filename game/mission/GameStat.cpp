@@ -16,6 +16,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "game/frontend/SceneLoad.h"
+#include "game/mission/Coins.h"
 #include "game/mission/EnemyCounter.h"
 #include "game/mission/MissionEvents.h"
 #include "game/mission/MissionIndex.h"
@@ -162,8 +163,10 @@ void GameStat::OnCompletePanel() {
 int GameStat::rewardTotal() const {
     const EnemyCounter* counter = enemyCounter();
     const int kills = counter ? counter->TotalEnemies : 0;
-    return HeadshotCount * kHeadshotReward + kills * kKillReward + CoinsPickUpCount * kCoinPickupReward +
-           kCompletionBonus;
+    return coins::total(
+        {coins::times(HeadshotCount, kHeadshotReward), coins::times(kills, kKillReward),
+         coins::times(CoinsPickUpCount, kCoinPickupReward), kCompletionBonus},
+        "the mission's reward");
 }
 
 void GameStat::SetCompleteReward() {
@@ -172,9 +175,10 @@ void GameStat::SetCompleteReward() {
     setText(TotalKillsText, std::to_string(kills));
     setText(TotalHeadshotText, std::to_string(HeadshotCount));
     setText(TotalCoinsPickText, std::to_string(CoinsPickUpCount));
-    setText(TotalKillsRewardText, std::to_string(kills * kKillReward));
-    setText(TotalHeadshotRewardText, std::to_string(HeadshotCount * kHeadshotReward));
-    setText(TotalCoinsPickTextReward, std::to_string(CoinsPickUpCount * kCoinPickupReward));
+    setText(TotalKillsRewardText, std::to_string(coins::times(kills, kKillReward)));
+    setText(TotalHeadshotRewardText, std::to_string(coins::times(HeadshotCount, kHeadshotReward)));
+    setText(TotalCoinsPickTextReward,
+            std::to_string(coins::times(CoinsPickUpCount, kCoinPickupReward)));
     setText(TotalRewardText, std::to_string(rewardTotal()));
     payOwedReward();
 }
@@ -182,7 +186,7 @@ void GameStat::SetCompleteReward() {
 void GameStat::payOwedReward() {
     if (!rewardOwed_) return;
     rewardOwed_ = false;
-    Prefs::SetInt(keys::kCoins, Prefs::GetInt(keys::kCoins) + rewardTotal());
+    coins::add(rewardTotal());
 }
 
 void GameStat::FailFunction() {

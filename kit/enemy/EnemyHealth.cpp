@@ -1,4 +1,5 @@
 #include "kit/enemy/EnemyHealth.h"
+#include "kit/KitLayers.h"
 
 #include <algorithm>
 #include <vector>

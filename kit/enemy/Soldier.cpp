@@ -1,4 +1,5 @@
 #include "kit/enemy/Soldier.h"
+#include "kit/KitLayers.h"
 
 #include <cmath>
 

@@ -1,4 +1,5 @@
 #include "kit/player/PlayerBody.h"
+#include "kit/KitLayers.h"
 
 #include <algorithm>
 

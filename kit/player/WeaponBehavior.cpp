@@ -1,4 +1,5 @@
 #include "kit/player/WeaponBehavior.h"
+#include "kit/KitLayers.h"
 
 #include <algorithm>
 

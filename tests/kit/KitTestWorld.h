@@ -19,7 +19,7 @@
 #include "engine/math/Math.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/Layers.h"
+#include "kit/KitLayers.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/prefs/SettingsStore.h"
@@ -41,6 +41,7 @@ namespace kittest {
 
 using namespace engine;
 using namespace kit;
+namespace layers = kit::layers;
 
 constexpr float kStep = 1.0f / 60.0f;
 

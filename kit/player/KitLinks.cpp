@@ -44,18 +44,6 @@ GameObject* mainCamera() {
     return w ? w->findWithTag(kMainCameraTag) : nullptr;
 }
 
-Behaviour* cameraController() {
-    GameObject* cam = mainCamera();
-    return cam ? behaviourWithField(*cam, "thirdPersonActive") : nullptr;
-}
-
-bool cameraFlag(std::string_view field) {
-    Behaviour* cc = cameraController();
-    if (!cc) return false;
-    bool* v = fieldOf<bool>(*cc, field);
-    return v && *v;
-}
-
 bool belongsTo(const Transform& t, const Transform& root) {
     for (const Transform* p = &t; p; p = p->parent())
         if (p == &root) return true;

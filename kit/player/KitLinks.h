@@ -1,7 +1,8 @@
 #pragma once
-// How the kit reaches components it must not include: the mission controller, the death handler
-// and the camera controller are game code written against the kit, so the kit calls their
-// operations and reads their fields by name through the type registry. Missing objects, types,
+// How the kit reaches components it must not include: the mission controller and the death
+// handler are game code written against the kit, so the kit calls their operations and reads
+// their fields by name through the type registry (the camera controller has a typed link:
+// CameraLink.h). Missing objects, types,
 // fields or operations are silently skipped, as the game's lookups are.
 
 #include <string_view>
@@ -47,12 +48,6 @@ inline engine::Ref<engine::GameObject>* fieldOf<engine::Ref<engine::GameObject>>
 
 // The scene's main camera object (tagged "MainCamera"), or null.
 engine::GameObject* mainCamera();
-
-// The camera controller on the main camera (the behaviour with "thirdPersonActive"), or null.
-engine::Behaviour* cameraController();
-
-// Reads the camera controller's bool field `field`; false without a controller.
-bool cameraFlag(std::string_view field);
 
 // True when `t` is `root` or lies anywhere below it.
 bool belongsTo(const engine::Transform& t, const engine::Transform& root);

@@ -6,6 +6,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/math/Types.h"
+#include "kit/player/CameraLink.h"
 
 namespace kit {
 
@@ -21,6 +22,9 @@ public:
     // World height of the surface; the object's height without a box.
     float surfaceHeight() const;
     bool contains(const engine::Vec3& point) const;
+
+private:
+    CameraLinkHandle camera_;
 };
 
 }  // namespace kit

@@ -15,18 +15,20 @@ namespace game {
 using namespace engine;
 
 namespace {
-constexpr float kTapFrames = 30.0f;       // a release within this many frame steps is a tap
-constexpr float kOrbitHoldTime = 0.2f;    // holding the toggle longer orbits freely
-constexpr float kMoveSnapTime = 0.75f;    // after an instant move the follow point jumps
-constexpr float kLoadReturnSpeed = 32.0f; // camera return speed during the first second
+constexpr float kTapFrames = 30.0f;        // a release within this many frame steps is a tap
+constexpr float kOrbitHoldTime = 0.2f;     // holding the toggle longer orbits freely
+constexpr float kMoveSnapTime = 0.75f;     // after an instant move the follow point jumps
+constexpr float kLoadReturnSpeed = 32.0f;  // camera return speed during the first second
 }  // namespace
 
 CameraControl::CameraControl()
-    : fields_{thirdPersonActive, rotating,           zoomDistance,
-              currentDistance,   camSmoothSpeed,     lerpSpeedAmt,
-              tpPressTime,       weaponObj,          MouseLookComponent,
-              PlayerCharacterComponent, PlayerCharacterObj, constantLooking,
-              movingTime,        viewUnderwater} {}
+    : fields_{thirdPersonActive,  rotating,
+              zoomDistance,       currentDistance,
+              camSmoothSpeed,     lerpSpeedAmt,
+              tpPressTime,        weaponObj,
+              MouseLookComponent, PlayerCharacterComponent,
+              PlayerCharacterObj, constantLooking,
+              movingTime,         viewUnderwater} {}
 
 float CameraControl::ClampAngle(float angle, float min, float max) {
     return math::clamp(std::fmod(angle, 360.0f), min, max);
@@ -62,9 +64,12 @@ void CameraControl::Start() {
     // 1. Transforms.
     myTransform = &transform();
     playerObjTransform = playerObj ? &playerObj->transform() : nullptr;
-    if (Camera* main = Camera::main()) mainCameraTransform = &main->transform();
-    else if (GameObject* tagged = kit::mainCamera()) mainCameraTransform = &tagged->transform();
-    else mainCameraTransform = &transform();
+    if (Camera* main = Camera::main())
+        mainCameraTransform = &main->transform();
+    else if (GameObject* tagged = kit::mainCamera())
+        mainCameraTransform = &tagged->transform();
+    else
+        mainCameraTransform = &transform();
     // 2. The player body and the weapon object it names.
     FPSPlayerComponent = playerObj ? playerObj->getComponent<kit::PlayerBody>() : nullptr;
     weaponObj = FPSPlayerComponent ? FPSPlayerComponent->weaponObj : Ref<GameObject>{};
@@ -74,7 +79,8 @@ void CameraControl::Start() {
     GunSwayComponent = weaponObj ? weaponObj->getComponent<kit::GunSway>() : nullptr;
     FPSWalkerComponent = playerObj ? playerObj->getComponent<kit::PlayerWalker>() : nullptr;
     IronsightsComponent = playerObj ? playerObj->getComponent<kit::Ironsights>() : nullptr;
-    CamAndWeapAnimsComponent = pivot ? pivot->gameObject().getComponent<kit::CameraAnims>() : nullptr;
+    CamAndWeapAnimsComponent =
+        pivot ? pivot->gameObject().getComponent<kit::CameraAnims>() : nullptr;
     PlayerWeaponsComponent = weaponObj ? weaponObj->getComponent<kit::PlayerWeapons>() : nullptr;
     InputComponent = playerObj ? playerObj->getComponent<kit::InputControl>() : nullptr;
     // 4. Optional world recentre.
@@ -121,8 +127,10 @@ void CameraControl::Update() {
         }
         if (!input.toggleCameraHold) {
             if (now < tpPressTime + kTapFrames * dt && !tpPressState) {
-                if (!thirdPersonActive) thirdPersonActive = true;
-                else if (allowFirstPerson && !tpSwitching) tpSwitching = true;
+                if (!thirdPersonActive)
+                    thirdPersonActive = true;
+                else if (allowFirstPerson && !tpSwitching)
+                    tpSwitching = true;
             }
             rotating = false;
             if (idleRotating) rotated = false;
@@ -147,14 +155,17 @@ void CameraControl::Update() {
     }
 
     // 4. An angle animation that has played through leaves no offset behind.
-    if (AnimatorComponent && AnimatorComponent->normalizedTime() > 0.99f) CameraAnglesAnim = Vec3{0.0f};
+    if (AnimatorComponent && AnimatorComponent->normalizedTime() > 0.99f)
+        CameraAnglesAnim = Vec3{0.0f};
 
     // 5. Follow target.
-    targetPos = thirdPersonActive ? player.position() : player.position() + player.right() * walker.leanPos;
+    targetPos =
+        thirdPersonActive ? player.position() : player.position() + player.right() * walker.leanPos;
 
     // 6. Follow smoothing: jump with recentring and instant moves, settle otherwise.
     float smoothing = lerpSpeedAmt;
-    if (WorldRecenterComponent && now < WorldRecenterComponent->lastRecenterTime + 0.1f * timeScale) {
+    if (WorldRecenterComponent &&
+        now < WorldRecenterComponent->lastRecenterTime + 0.1f * timeScale) {
         tempLerpPos = player.position();
     } else if (now < movingTime + kMoveSnapTime) {
         smoothing = 0.0f;
@@ -171,13 +182,17 @@ void CameraControl::Update() {
     tempLerpPos = math::smoothDamp(tempLerpPos, targetPos, dampVel, smoothing, smoothDt);
 
     // 7. Eye height.
-    dampOrg = math::smoothDamp(dampOrg, walker.midPos, dampVelocity, walker.cameraDampSpeed(), smoothDt);
+    dampOrg =
+        math::smoothDamp(dampOrg, walker.midPos, dampVelocity, walker.cameraDampSpeed(), smoothDt);
 
     // 8. Stance offset.
     float factor = 0.0f;
-    if (walker.crouched && walker.moving) factor = 0.5f;
-    else if (walker.prone) factor = -0.7f;
-    else if (walker.swimming && body.zoomed) factor = -0.3f;
+    if (walker.crouched && walker.moving)
+        factor = 0.5f;
+    else if (walker.prone)
+        factor = -0.7f;
+    else if (walker.swimming && body.zoomed)
+        factor = -0.3f;
     stancePos = offsetAmt.y * factor;
     stancePosAmt = math::lerp(stancePosAmt, stancePos, dt * 4.0f);
 
@@ -188,7 +203,8 @@ void CameraControl::Update() {
     } else {
         const kit::CameraAnims& anims = *CamAndWeapAnimsComponent;
         const kit::Ironsights& sights = *IronsightsComponent;
-        camPos = tempLerpPos + player.right() * (anims.animPosition.x * sights.camPositionBobAmt.x) +
+        camPos = tempLerpPos +
+                 player.right() * (anims.animPosition.x * sights.camPositionBobAmt.x) +
                  Vec3{0.0f, dampOrg + anims.animPosition.y * sights.camPositionBobAmt.y, 0.0f};
         firstPersonFrame();
     }
@@ -235,8 +251,10 @@ void CameraControl::firstPersonFrame() {
     look.thirdPerson = false;
 
     // 3. Return speed of the camera's local rotation.
-    if (Time::timeSinceLevelLoad() < 1.0f) returnSpeedAmt = kLoadReturnSpeed;
-    else returnSpeedAmt = viewUnderwater ? sights.underwaterRollReturnSpeed : sights.rollReturnSpeed;
+    if (Time::timeSinceLevelLoad() < 1.0f)
+        returnSpeedAmt = kLoadReturnSpeed;
+    else
+        returnSpeedAmt = viewUnderwater ? sights.underwaterRollReturnSpeed : sights.rollReturnSpeed;
 
     // 4. Roll factors.
     if (walker.sprintActive) {
@@ -244,9 +262,12 @@ void CameraControl::firstPersonFrame() {
         lookRollAmt = (1.0f - timeScale) * -1000.0f * sights.slowMoLookRoll;
     } else {
         rollAmt = sights.walkStrafeRoll;
-        if (viewUnderwater) lookRollAmt = sights.underwaterLookRoll * -100.0f;
-        else if (timeScale < 1.0f) lookRollAmt = (1.0f - timeScale) * -500.0f * sights.slowMoLookRoll;
-        else lookRollAmt = sights.lookRoll * -100.0f;
+        if (viewUnderwater)
+            lookRollAmt = sights.underwaterLookRoll * -100.0f;
+        else if (timeScale < 1.0f)
+            lookRollAmt = (1.0f - timeScale) * -500.0f * sights.slowMoLookRoll;
+        else
+            lookRollAmt = sights.lookRoll * -100.0f;
     }
 
     // 5. The camera eases back to rest.

@@ -71,7 +71,7 @@ private:
 public:
     engine::Ref<engine::GameObject> PlayerCharacterObj;          // filled by the character model
     engine::Ref<kit::PlayerCharacter> PlayerCharacterComponent;  // optional third-person body
-    bool constantLooking = false;  // written by the character model; blocks orbit mode
+    bool constantLooking = false;         // written by the character model; blocks orbit mode
     engine::Vec3 CameraAnglesAnim{0.0f};  // animated first-person angle offset
 
 private:

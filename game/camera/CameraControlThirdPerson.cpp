@@ -94,9 +94,9 @@ void CameraControl::thirdPersonFrame() {
         }
     } else {
         targetDistance = AdjustLineOfSight(targetPos2, direction);
-        currentDistance =
-            std::min(targetDistance + 0.5f,
-                     math::smoothDamp(currentDistance, targetDistance, distanceVelocity, 0.15f, dt));
+        currentDistance = std::min(
+            targetDistance + 0.5f,
+            math::smoothDamp(currentDistance, targetDistance, distanceVelocity, 0.15f, dt));
         const float k = smoothDt * 6.0f;
         offsetAmt.x = math::lerp(offsetAmt.x, offset.x, k);
         offsetAmt.y = math::lerp(offsetAmt.y, offset.y, k);
@@ -105,23 +105,26 @@ void CameraControl::thirdPersonFrame() {
                 zoomState = true;
                 previousZoomDist = zoomDistance;
             }
-            if (weapon && now > weapons.switchTime + weapon->readyTime && weapon->meleeSwingDelay == 0.0f)
+            if (weapon && now > weapons.switchTime + weapon->readyTime &&
+                weapon->meleeSwingDelay == 0.0f)
                 zoomDistance = minZoom;
         } else {
             if (zoomState) {
                 zoomState = false;
                 zoomDistance = previousZoomDist;
             }
-            if (rotating) zoomDistance = math::clamp(zoomDistance - 5.0f * input.scroll, minZoom, maxZoom);
+            if (rotating)
+                zoomDistance = math::clamp(zoomDistance - 5.0f * input.scroll, minZoom, maxZoom);
         }
     }
 
     // 9. Orbit while idle (or while the toggle is held), else aim along the view.
     const bool moveInput = input.moveX != 0.0f || input.moveY != 0.0f;
     const bool recentRelease = weapon && weapon->releaseTime + 0.1f > now;
-    const bool orbit = rotating || (!moveInput && !input.fireHold && !input.grenadeHold &&
-                                    !input.meleePress && !recentRelease &&
-                                    !weapons.offhandThrowActive && !constantLooking && !body.zoomed);
+    const bool orbit =
+        rotating ||
+        (!moveInput && !input.fireHold && !input.grenadeHold && !input.meleePress &&
+         !recentRelease && !weapons.offhandThrowActive && !constantLooking && !body.zoomed);
     Transform* placed = nullptr;
     if (orbit) {
         if (angleState) {
@@ -150,7 +153,8 @@ void CameraControl::thirdPersonFrame() {
         pivot.setRotation(camRotation);
         placed = &pivot;
     }
-    placed->setPosition(camPos + direction * (currentDistance + smoothedDistance) + player.up() * offsetAmt.y);
+    placed->setPosition(camPos + direction * (currentDistance + smoothedDistance) +
+                        player.up() * offsetAmt.y);
 
     if (!walker.moving) {
         IronsightsComponent->side = 0.0f;

@@ -96,14 +96,17 @@ namespace {
 
 constexpr const char* kMainCameraTag = "MainCamera";
 
-bool hasComponent(const ObjectDesc& o, std::string_view type) { return o.findComponent(type) != nullptr; }
+bool hasComponent(const ObjectDesc& o, std::string_view type) {
+    return o.findComponent(type) != nullptr;
+}
 
 }  // namespace
 
 void checkCameraScene(const SceneDescription& d, AssetProblems& problems) {
     bool gameplay = false;
     for (int o = 0; o < static_cast<int>(d.objects.size()) && !gameplay; ++o)
-        gameplay = !d.isTemplateObject(o) && hasComponent(d.objects[static_cast<std::size_t>(o)], "GameStat");
+        gameplay = !d.isTemplateObject(o) &&
+                   hasComponent(d.objects[static_cast<std::size_t>(o)], "GameStat");
     if (!gameplay) return;
 
     const auto report = [&](int object, std::string field, std::string message) {
@@ -119,15 +122,19 @@ void checkCameraScene(const SceneDescription& d, AssetProblems& problems) {
     int camera = -1;
     for (int o = 0; o < static_cast<int>(d.objects.size()); ++o) {
         const ObjectDesc& obj = d.objects[static_cast<std::size_t>(o)];
-        if (d.isTemplateObject(o) || obj.tag != kMainCameraTag || !hasComponent(obj, "Camera")) continue;
+        if (d.isTemplateObject(o) || obj.tag != kMainCameraTag || !hasComponent(obj, "Camera"))
+            continue;
         camera = o;
         break;
     }
     if (camera < 0) {
-        report(-1, "", "a gameplay scene needs a main camera (tagged \"MainCamera\") carrying CameraControl");
+        report(
+            -1, "",
+            "a gameplay scene needs a main camera (tagged \"MainCamera\") carrying CameraControl");
         return;
     }
-    const ComponentDesc* control = d.objects[static_cast<std::size_t>(camera)].findComponent("CameraControl");
+    const ComponentDesc* control =
+        d.objects[static_cast<std::size_t>(camera)].findComponent("CameraControl");
     if (!control) {
         report(camera, "", "the main camera of a gameplay scene has no CameraControl");
         return;
@@ -136,7 +143,9 @@ void checkCameraScene(const SceneDescription& d, AssetProblems& problems) {
     const bool empty = !player || player->elements.empty() ||
                        !std::holds_alternative<ObjectLink>(player->elements.front()) ||
                        std::get<ObjectLink>(player->elements.front()).isNull();
-    if (empty) report(camera, "playerObj", "CameraControl has no playerObj: the camera and the NPCs cannot find the player");
+    if (empty)
+        report(camera, "playerObj",
+               "CameraControl has no playerObj: the camera and the NPCs cannot find the player");
 }
 
 void registerCameraTypes() {

@@ -34,6 +34,8 @@ CameraLink::Fields* CameraLinkHandle::get() {
     return &link_->cameraFields();
 }
 
-Behaviour* CameraLinkHandle::owner() const { return owner_.get(); }
+Behaviour* CameraLinkHandle::owner() const {
+    return owner_.get();
+}
 
 }  // namespace kit

@@ -40,7 +40,7 @@ public:
     // ---- state
     float side = 0.0f;     // lateral lag from looking and strafing
     float raise = 0.0f;    // vertical lag from looking and jumping
-    float jumpAmt = 0.0f;  // landing dip (written by the camera controller): negative lowers the gun
+    float jumpAmt = 0.0f;  // landing dip from the camera controller; negative lowers the gun
     float aimBlend = 0.0f; // 0 hip, 1 aimed
 
     void Update() override;

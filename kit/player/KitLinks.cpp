@@ -2,8 +2,8 @@
 
 #include "engine/render/Camera.h"
 
-#include "engine/core/GameObject.h"
 #include "engine//core/Component.h"
+#include "engine/core/GameObject.h"
 
 namespace kit {
 
@@ -17,24 +17,6 @@ bool callOperationOn(GameObject& object, std::string_view operation) {
         if (info && info->operation(operation)) return b->callOperation(operation);
     }
     return false;
-}
-
-Behaviour* behaviourWithField(const GameObject& object, std::string_view field) {
-    for (const auto& c : object.components()) {
-        auto* b = dynamic_cast<Behaviour*>(c.get());
-        if (!b) continue;
-        const TypeInfo* info = b->typeInfo();
-        if (info && info->field(field)) return b;
-    }
-    return nullptr;
-}
-
-void* fieldAddress(Component& c, std::string_view field, FieldKind kind) {
-    const TypeInfo* info = c.typeInfo();
-    if (!info) return nullptr;
-    const FieldInfo* f = info->field(field);
-    if (!f || f->kind != kind || f->isArray) return nullptr;
-    return f->address(c);
 }
 
 GameObject* mainCamera() {

@@ -90,7 +90,8 @@ bool PlayerBody::use() {
                      : layers::mask({layers::kDefault, layers::kNpcBody, layers::kHitBox,
                                      layers::kObstacle, layers::kTerrain});
     const Transform& t = cam->transform();
-    for (const RayHit& h : Physics::raycastAll(t.position(), t.forward(), useRange + cameraBehind(), mask)) {
+    for (const RayHit& h :
+         Physics::raycastAll(t.position(), t.forward(), useRange + cameraBehind(), mask)) {
         const Transform* ht = h.transform();
         if (!ht || belongsTo(*ht, transform())) continue;
         useHitObject = h.gameObject();

@@ -68,7 +68,8 @@ void PlayerCharacter::Update() {
         want = std::atan2(v.x, v.z) * math::kRad2Deg;
     }
     const float dt = Time::deltaTime();
-    facing = cam->lerpSpeedAmt <= 0.0f ? want : math::moveTowardsAngle(facing, want, turnSpeed * dt);
+    facing =
+        cam->lerpSpeedAmt <= 0.0f ? want : math::moveTowardsAngle(facing, want, turnSpeed * dt);
     model->transform().setRotation(math::angleAxis(facing, kVecUp));
 }
 

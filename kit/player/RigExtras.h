@@ -39,7 +39,7 @@ public:
     float tpSwitchTime = -10.0f;  // when the view last went back to first person
     bool constantLooking = false;
     bool modelVisible = false;
-    float facing = 0.0f;          // the model's world yaw, degrees
+    float facing = 0.0f;  // the model's world yaw, degrees
 
     void Start() override;
     void Update() override;

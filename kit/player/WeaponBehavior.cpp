@@ -146,7 +146,8 @@ bool WeaponBehavior::fire() {
         return true;
     }
     if (!haveWeapon || !isActiveAndEnabled() || !isReady()) return false;
-    if (const CameraLink::Fields* cam = camera_.get(); cam && cam->thirdPersonActive && cam->rotating)
+    if (const CameraLink::Fields* cam = camera_.get();
+        cam && cam->thirdPersonActive && cam->rotating)
         return false;
     if (bulletsLeft <= 0) {
         if (ammo <= 0) playSound(emptySound, 1.0f);

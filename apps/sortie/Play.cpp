@@ -19,7 +19,6 @@
 #include "engine/runtime/WorldServices.h"
 #include "engine/ui/UiTypes.h"
 #include "game/GameTypes.h"
-#include "game/frontend/EpisodeLauncher.h"
 
 namespace sortie {
 
@@ -70,9 +69,7 @@ bool chooseEpisodeMission(Game& game, float step) {
     }
     world.makeCurrent();
     // The menu's own button, as a player presses it; a menu without one gets the same launcher.
-    if (pressMenuPlay(world)) return true;
-    world.createObject("Autopilot Mission Choice").addComponent<game::EpisodeLauncher>().Play();
-    return true;
+    return pressMenuPlay(world);
 }
 
 // Plays the scene that is up (or the one the menu step starts) until `--missions` are won.

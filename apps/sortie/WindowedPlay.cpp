@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "apps/sortie/Autopilot.h"
+#include "apps/sortie/MenuPilot.h"
 #include "apps/sortie/Game.h"
 #include "apps/sortie/SceneView.h"
 #include "engine/core/Log.h"
@@ -88,7 +89,7 @@ int runWindowed(const CliOptions& cli) {
     bool relativeMouse = false;
     // --autopilot in a window: watch the bot play (it presses the menu's button, then plays).
     std::unique_ptr<Autopilot> pilot = cli.autopilot ? std::make_unique<Autopilot>(game) : nullptr;
-    bool pressedPlay = false;
+    std::unique_ptr<MenuPilot> menuPilot = cli.autopilot ? std::make_unique<MenuPilot>(game) : nullptr;
     double last = window->seconds();
     while (!quit && !Platform::quitRequested() && (frameLimit < 0 || frames < frameLimit)) {
         window->pollEvents(events);
@@ -103,12 +104,14 @@ int runWindowed(const CliOptions& cli) {
         const bool wantRelative = Camera::main() && game.world().time().timeScale > 0.0f && !ads.fullScreenShowing();
         if (wantRelative != relativeMouse) window->setRelativeMouse(relativeMouse = wantRelative);
         if (pilot) {
-            if (!pressedPlay && game.world().sceneName() == "Menu") pressedPlay = pressMenuPlay(game.world());
+            menuPilot->update();
             pilot->update();
         }
         game.frame(dt);
-        if (pilot)
+        if (pilot) {
+            for (const std::string& line : menuPilot->takeLines()) std::cout << "autopilot: " << line << "\n";
             for (const AutopilotEvent& e : pilot->takeEvents()) std::cout << "autopilot: " << e.text << "\n";
+        }
         drawWorld(renderer, game.world(), screen);
         drawAdverts(renderer, ads.views());
         renderer.endFrame();

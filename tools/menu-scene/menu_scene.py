@@ -412,7 +412,7 @@ def build(assets):
     preview_root = obj("GunPreview", [comp("BoxCollider", size=[1.6, 0.7, 0.6], isTrigger=True),
                                       comp("MouseDragRotate", rotationSpeed=4)],
                        previews, id="gunObject", active=False, position=[0.05, 0.05, 0],
-                       rotation=[0, 90, 0])
+                       rotation=[0, 20, 0])
     camera = obj("Main Camera", [comp("Camera", fieldOfView=40, nearClip=0.1, farClip=50)],
                  tag="MainCamera", position=[0, 0, -3.2])
 

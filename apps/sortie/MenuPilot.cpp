@@ -23,7 +23,8 @@ using namespace engine;
 namespace {
 
 // The usable button under `panel` whose click runs `operation` (with `arg`, when given).
-GameObject* buttonFor(GameObject* panel, std::string_view operation, std::optional<Value> arg = {}) {
+GameObject* buttonFor(GameObject* panel, std::string_view operation,
+                      std::optional<Value> arg = {}) {
     if (!panel || !panel->activeInHierarchy()) return nullptr;
     for (Button* b : panel->getComponentsInChildren<Button>()) {
         if (!b->usable()) continue;
@@ -34,11 +35,14 @@ GameObject* buttonFor(GameObject* panel, std::string_view operation, std::option
     return nullptr;
 }
 
-bool showing(const Ref<GameObject>& o) { return o && o->activeInHierarchy(); }
+bool showing(const Ref<GameObject>& o) {
+    return o && o->activeInHierarchy();
+}
 
 template <class T>
 T valueOr(const std::vector<T>& list, int i, T fallback) {
-    return i >= 0 && i < static_cast<int>(list.size()) ? list[static_cast<std::size_t>(i)] : fallback;
+    return i >= 0 && i < static_cast<int>(list.size()) ? list[static_cast<std::size_t>(i)]
+                                                       : fallback;
 }
 
 const char* rewardName(int index) {
@@ -80,7 +84,8 @@ int MenuPilot::coinsShown(const game::MenuScr& menu) const {
 void MenuPilot::update() {
     World& world = game_.world();
     world.makeCurrent();
-    game::MenuScr* menu = world.sceneName() == "Menu" ? world.findObjectOfType<game::MenuScr>() : nullptr;
+    game::MenuScr* menu =
+        world.sceneName() == "Menu" ? world.findObjectOfType<game::MenuScr>() : nullptr;
     if (!menu) {
         menu_ = nullptr;
         return;
@@ -95,23 +100,33 @@ void MenuPilot::update() {
         return;
     }
     switch (phase_) {
-        case Phase::DailyReward: dailyReward(*menu); break;
-        case Phase::Store: store(*menu); break;
-        case Phase::Campaign: campaign(*menu); break;
+        case Phase::DailyReward:
+            dailyReward(*menu);
+            break;
+        case Phase::Store:
+            store(*menu);
+            break;
+        case Phase::Campaign:
+            campaign(*menu);
+            break;
         case Phase::Loading:
-        case Phase::Stuck: break;
+        case Phase::Stuck:
+            break;
     }
 }
 
 void MenuPilot::dailyReward(game::MenuScr& menu) {
     game::DailyRewardSystem* daily = menu.getComponent<game::DailyRewardSystem>();
     const int day = daily ? daily->RewardNum : -1;
-    Button* claim = daily && !daily->finished() ? valueOr(daily->RewardButton, day, Ref<Button>()).get() : nullptr;
+    Button* claim = daily && !daily->finished()
+                        ? valueOr(daily->RewardButton, day, Ref<Button>()).get()
+                        : nullptr;
     switch (step_) {
         case 0:
             // A lit reward button is a reward waiting.
             if (!claim || !claim->interactable()) return next(Phase::Store);
-            if (!press(buttonFor(menu.MenuPanel.get(), "OpenDailyReward"))) return next(Phase::Store);
+            if (!press(buttonFor(menu.MenuPanel.get(), "OpenDailyReward")))
+                return next(Phase::Store);
             ++step_;
             return;
         case 1:
@@ -184,7 +199,8 @@ void MenuPilot::store(game::MenuScr& menu) {
 void MenuPilot::campaign(game::MenuScr& menu) {
     switch (step_) {
         case 0:
-            if (!press(buttonFor(menu.MenuPanel.get(), "CampaignButton"))) return next(Phase::Stuck);
+            if (!press(buttonFor(menu.MenuPanel.get(), "CampaignButton")))
+                return next(Phase::Stuck);
             ++step_;
             return;
         case 1: {
@@ -195,7 +211,8 @@ void MenuPilot::campaign(game::MenuScr& menu) {
                 const std::string scene = game::MenuScr::gameplaySceneOf(
                     std::string(game::keys::kEpisodeNames[static_cast<std::size_t>(n - 1)]));
                 if (builds.indexOf(scene) < 0) continue;
-                if (press(buttonFor(menu.EpisodeSelectionPanel.get(), "SelectEpisode", Value{n - 1})))
+                if (press(
+                        buttonFor(menu.EpisodeSelectionPanel.get(), "SelectEpisode", Value{n - 1})))
                     target_ = n;
             }
             if (target_ == 0) {
@@ -219,7 +236,8 @@ void MenuPilot::campaign(game::MenuScr& menu) {
                 }
             GameObject* button = valueOr(*e.buttons, mission, Ref<GameObject>()).get();
             if (!press(button)) {
-                lines_.push_back("menu: Episode " + std::to_string(target_) + " has no mission to press");
+                lines_.push_back("menu: Episode " + std::to_string(target_) +
+                                 " has no mission to press");
                 return next(Phase::Stuck);
             }
             lines_.push_back("menu: Episode " + std::to_string(target_) + ", mission " +

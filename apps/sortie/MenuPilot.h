@@ -56,9 +56,9 @@ private:
     std::vector<std::string> lines_;
     engine::Ref<game::MenuScr> menu_;  // the visit's menu; a new one starts a new visit
     Phase phase_ = Phase::DailyReward;
-    int step_ = 0;                     // within the phase
-    int wait_ = 0;                     // frames until the next press
-    int target_ = -1;                  // the gun (store) or episode (campaign) being gone for
+    int step_ = 0;     // within the phase
+    int wait_ = 0;     // frames until the next press
+    int target_ = -1;  // the gun (store) or episode (campaign) being gone for
 };
 
 }  // namespace sortie

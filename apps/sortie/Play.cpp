@@ -12,12 +12,12 @@
 #include "apps/sortie/WindowedPlay.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
-#include "engine/data/SceneManager.h"
 #include "engine/data/AssetValidator.h"
+#include "engine/data/SceneManager.h"
 #include "engine/platform/Platform.h"
+#include "engine/runtime/WorldServices.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiSystem.h"
-#include "engine/runtime/WorldServices.h"
 #include "engine/ui/UiTypes.h"
 #include "game/GameTypes.h"
 
@@ -94,7 +94,8 @@ int runAutopilot(Game& game, const CliOptions& cli) {
         menuPilot.update();
         pilot.update();
         game.frame();
-        for (const std::string& line : menuPilot.takeLines()) std::cout << "autopilot: " << line << "\n";
+        for (const std::string& line : menuPilot.takeLines())
+            std::cout << "autopilot: " << line << "\n";
         if (menuPilot.stuck()) return 1;
         for (const AutopilotEvent& e : pilot.takeEvents()) {
             std::cout << "autopilot: " << e.text << "\n";

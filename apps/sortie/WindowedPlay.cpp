@@ -4,8 +4,8 @@
 #include <iostream>
 
 #include "apps/sortie/Autopilot.h"
-#include "apps/sortie/MenuPilot.h"
 #include "apps/sortie/Game.h"
+#include "apps/sortie/MenuPilot.h"
 #include "apps/sortie/SceneView.h"
 #include "engine/core/Log.h"
 #include "engine/data/SceneManager.h"
@@ -89,7 +89,8 @@ int runWindowed(const CliOptions& cli) {
     bool relativeMouse = false;
     // --autopilot in a window: watch the bot play (it presses the menu's button, then plays).
     std::unique_ptr<Autopilot> pilot = cli.autopilot ? std::make_unique<Autopilot>(game) : nullptr;
-    std::unique_ptr<MenuPilot> menuPilot = cli.autopilot ? std::make_unique<MenuPilot>(game) : nullptr;
+    std::unique_ptr<MenuPilot> menuPilot =
+        cli.autopilot ? std::make_unique<MenuPilot>(game) : nullptr;
     double last = window->seconds();
     while (!quit && !Platform::quitRequested() && (frameLimit < 0 || frames < frameLimit)) {
         window->pollEvents(events);
@@ -109,7 +110,8 @@ int runWindowed(const CliOptions& cli) {
         }
         game.frame(dt);
         if (pilot) {
-            for (const std::string& line : menuPilot->takeLines()) std::cout << "autopilot: " << line << "\n";
+            for (const std::string& line : menuPilot->takeLines())
+                std::cout << "autopilot: " << line << "\n";
             for (const AutopilotEvent& e : pilot->takeEvents()) std::cout << "autopilot: " << e.text << "\n";
         }
         drawWorld(renderer, game.world(), screen);

@@ -1,8 +1,8 @@
 #include "game/frontend/FrontendTypes.h"
 
+#include "engine/audio/AudioSource.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/data/AssetValidator.h"
-#include "engine/audio/AudioSource.h"
 #include "engine/ui/Text.h"
 #include "game/frontend/GunSpecs.h"
 #include "game/frontend/MenuChecks.h"

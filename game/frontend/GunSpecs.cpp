@@ -4,7 +4,9 @@
 
 namespace game {
 
-void GunSpecs::Awake() { checkOwnership(); }
+void GunSpecs::Awake() {
+    checkOwnership();
+}
 
 void GunSpecs::checkOwnership() {
     if (engine::Prefs::GetInt("GunBought" + GunBoughtStr) == 1) isUnlocked = true;

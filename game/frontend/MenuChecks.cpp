@@ -53,9 +53,9 @@ void checkMenuScene(const SceneDescription& d, AssetProblems& problems) {
                 add(problems, d, ProblemSeverity::Warning, o, "MenuScr", "LoadingTips",
                     "fewer than " + std::to_string(MenuScr::kShownTips) +
                         " loading tips: a player sees the same few every load");
-            for (const char* field : {"Guns", "GunPricesForCoins", "GunType", "GunName",
-                                      "DamageValues", "FireRateValues", "ClipSizeValues",
-                                      "ReloadTimeValues"})
+            for (const char* field :
+                 {"Guns", "GunPricesForCoins", "GunType", "GunName", "DamageValues",
+                  "FireRateValues", "ClipSizeValues", "ReloadTimeValues"})
                 if (elementCount(c, field) < static_cast<std::size_t>(MenuScr::kGunCount))
                     add(problems, d, ProblemSeverity::Warning, o, "MenuScr", field,
                         "fewer than " + std::to_string(MenuScr::kGunCount) +

@@ -24,12 +24,9 @@ namespace game {
 using namespace engine;
 
 const char* const MenuScr::kTalentTexts[kTalentSteps] = {
-    "You upgraded your health",
-    "You got more coins",
-    "You upgraded your magazine size",
-    "You upgraded your power",
-    "You upgraded your bullets' damage",
-    "You made faster reloading of your weapon",
+    "You upgraded your health",          "You got more coins",
+    "You upgraded your magazine size",   "You upgraded your power",
+    "You upgraded your bullets' damage", "You made faster reloading of your weapon",
 };
 
 namespace {
@@ -47,8 +44,9 @@ T* at(const std::vector<Ref<T>>& list, int index) {
 
 template <class T>
 const T* valueAt(const std::vector<T>& list, int index) {
-    return index >= 0 && index < static_cast<int>(list.size()) ? &list[static_cast<std::size_t>(index)]
-                                                               : nullptr;
+    return index >= 0 && index < static_cast<int>(list.size())
+               ? &list[static_cast<std::size_t>(index)]
+               : nullptr;
 }
 
 void showAt(const std::vector<Ref<GameObject>>& list, int index, bool on) {
@@ -107,17 +105,37 @@ int MenuScr::completionPercent(int done, int missions) {
 MenuScr::EpisodeWidgets MenuScr::episode(int number) {
     switch (number) {
         case 1:
-            return {&LevelButtonsOfEpisode1, &LocksOfEpisode1, &GlowsOfEpisode1, nullptr, nullptr,
-                    &CompletedCircleOfEpisode1, &CompletedPercentageTextOfEpisode1};
+            return {&LevelButtonsOfEpisode1,
+                    &LocksOfEpisode1,
+                    &GlowsOfEpisode1,
+                    nullptr,
+                    nullptr,
+                    &CompletedCircleOfEpisode1,
+                    &CompletedPercentageTextOfEpisode1};
         case 2:
-            return {&LevelButtonsOfEpisode2, &LocksOfEpisode2, &GlowsOfEpisode2, &Episode2Button,
-                    &Episode2Lock, &CompletedCircleOfEpisode2, &CompletedPercentageTextOfEpisode2};
+            return {&LevelButtonsOfEpisode2,
+                    &LocksOfEpisode2,
+                    &GlowsOfEpisode2,
+                    &Episode2Button,
+                    &Episode2Lock,
+                    &CompletedCircleOfEpisode2,
+                    &CompletedPercentageTextOfEpisode2};
         case 3:
-            return {&LevelButtonsOfEpisode3, &LocksOfEpisode3, &GlowsOfEpisode3, &Episode3Button,
-                    &Episode3Lock, &CompletedCircleOfEpisode3, &CompletedPercentageTextOfEpisode3};
+            return {&LevelButtonsOfEpisode3,
+                    &LocksOfEpisode3,
+                    &GlowsOfEpisode3,
+                    &Episode3Button,
+                    &Episode3Lock,
+                    &CompletedCircleOfEpisode3,
+                    &CompletedPercentageTextOfEpisode3};
         default:
-            return {&LevelButtonsOfEpisode4, &LocksOfEpisode4, &GlowsOfEpisode4, &Episode4Button,
-                    &Episode4Lock, &CompletedCircleOfEpisode4, &CompletedPercentageTextOfEpisode4};
+            return {&LevelButtonsOfEpisode4,
+                    &LocksOfEpisode4,
+                    &GlowsOfEpisode4,
+                    &Episode4Button,
+                    &Episode4Lock,
+                    &CompletedCircleOfEpisode4,
+                    &CompletedPercentageTextOfEpisode4};
     }
 }
 
@@ -209,7 +227,9 @@ void MenuScr::BackFromLevelSelectionOfEpisode() {
     ButtonClickSound();
 }
 
-void MenuScr::SelectLevel(int Num) { Prefs::SetInt(keys::kSelectedLevel, Num); }
+void MenuScr::SelectLevel(int Num) {
+    Prefs::SetInt(keys::kSelectedLevel, Num);
+}
 
 void MenuScr::chooseTip() {
     // Within the tips the scene has (at most the first four); none at all leaves the text.
@@ -230,9 +250,12 @@ void MenuScr::SelectEpisodeName(const std::string& Name) {
 int MenuScr::continueEpisode() {
     const SceneManager* scenes = World::get().service<SceneManager>();
     for (int n = keys::kEpisodeCount; n >= 1; --n) {
-        const bool open = n == 1 || Prefs::GetInt(keys::completedLevelKey(n - 1)) >= kEpisodeUnlockCount;
-        const bool missionsLeft = Prefs::GetInt(keys::completedLevelKey(n)) < kCircleMissions[n - 1];
-        const std::string scene = gameplaySceneOf(std::string(keys::kEpisodeNames[static_cast<std::size_t>(n - 1)]));
+        const bool open =
+            n == 1 || Prefs::GetInt(keys::completedLevelKey(n - 1)) >= kEpisodeUnlockCount;
+        const bool missionsLeft =
+            Prefs::GetInt(keys::completedLevelKey(n)) < kCircleMissions[n - 1];
+        const std::string scene =
+            gameplaySceneOf(std::string(keys::kEpisodeNames[static_cast<std::size_t>(n - 1)]));
         if (open && missionsLeft && scenes && scenes->buildList().indexOf(scene) >= 0) return n;
     }
     return 0;
@@ -389,7 +412,9 @@ void MenuScr::CloseExitPanel() {
     ButtonClickSound();
 }
 
-void MenuScr::QuitGame() { Platform::requestQuit(); }
+void MenuScr::QuitGame() {
+    Platform::requestQuit();
+}
 
 void MenuScr::OpenHyperLink(const std::string& LinkName) {
     ButtonClickSound();
@@ -398,6 +423,8 @@ void MenuScr::OpenHyperLink(const std::string& LinkName) {
     if (LinkName == "More") Platform::openUrl(MoreGamesLink);
 }
 
-void MenuScr::OpenSniperGameLink() { Platform::openUrl(GameStat::kSniperGameUrl); }
+void MenuScr::OpenSniperGameLink() {
+    Platform::openUrl(GameStat::kSniperGameUrl);
+}
 
 }  // namespace game

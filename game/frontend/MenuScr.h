@@ -41,7 +41,7 @@ public:
     engine::Ref<engine::GameObject> DailyRewardPanel;
     engine::Ref<engine::GameObject> SettingsPanel;
     engine::Ref<engine::GameObject> LoadingPanel;
-    engine::Ref<engine::GameObject> LoadingImage;  // carries an Image: the loading bar
+    engine::Ref<engine::GameObject> LoadingImage;   // carries an Image: the loading bar
     engine::Ref<engine::GameObject> LoadingAdICon;  // shown when the device is offline
     engine::Ref<engine::GameObject> ExitPanel;
     engine::Ref<engine::Text> LoadingTipsText;

@@ -19,7 +19,9 @@ void showState(const Ref<Text>& text, bool on) {
 
 }  // namespace
 
-void MenuSettings::Start() { refresh(); }
+void MenuSettings::Start() {
+    refresh();
+}
 
 void MenuSettings::refresh() {
     showState(MusicText, Music && !Music->mute);

@@ -99,7 +99,8 @@ void DailyRewardSystem::Start() {
 
 void DailyRewardSystem::showFinished() {
     CheckButtons();
-    for (std::size_t i = 0; i < GetButtons.size(); ++i) showAt(GetButtons, static_cast<int>(i), false);
+    for (std::size_t i = 0; i < GetButtons.size(); ++i)
+        showAt(GetButtons, static_cast<int>(i), false);
     if (RewardTimer) RewardTimer->setText(kFinishedText);
 }
 
@@ -109,7 +110,8 @@ void DailyRewardSystem::CheckButtons() {
         showAt(ReceivedImages, i, true);
         if (Button* b = button(i)) b->setInteractable(false);
         // Past every array: nothing further to mark.
-        if (i >= static_cast<int>(GetButtons.size()) && i >= static_cast<int>(ReceivedImages.size()) &&
+        if (i >= static_cast<int>(GetButtons.size()) &&
+            i >= static_cast<int>(ReceivedImages.size()) &&
             i >= static_cast<int>(RewardButton.size()))
             break;
     }
@@ -147,14 +149,29 @@ void DailyRewardSystem::AddReward(int index) {
         if (MenuScr* menu = getComponent<MenuScr>()) menu->SetScore();
     };
     switch (index) {
-        case 0: payCoins(5000); break;
-        case 1: Prefs::SetInt(keys::kRifle2Bought, 1); break;
-        case 2: payCoins(15000); break;
-        case 3: Prefs::SetInt(keys::kRifle2Bought, 1); break;
-        case 4: payCoins(20000); break;
-        case 5: Prefs::SetInt(keys::kPistol1Bought, 1); break;
-        case 6: Prefs::SetInt(keys::kMiniGun2Bought, 1); break;
-        default: break;  // pays nothing
+        case 0:
+            payCoins(5000);
+            break;
+        case 1:
+            Prefs::SetInt(keys::kRifle2Bought, 1);
+            break;
+        case 2:
+            payCoins(15000);
+            break;
+        case 3:
+            Prefs::SetInt(keys::kRifle2Bought, 1);
+            break;
+        case 4:
+            payCoins(20000);
+            break;
+        case 5:
+            Prefs::SetInt(keys::kPistol1Bought, 1);
+            break;
+        case 6:
+            Prefs::SetInt(keys::kMiniGun2Bought, 1);
+            break;
+        default:
+            break;  // pays nothing
     }
 }
 

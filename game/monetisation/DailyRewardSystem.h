@@ -31,12 +31,12 @@ public:
 
     // ---- scene settings and state, in declared order
     engine::Ref<engine::Text> RewardTimer;
-    std::vector<engine::Ref<engine::Button>> RewardButton;  // one claim button per reward
+    std::vector<engine::Ref<engine::Button>> RewardButton;        // one claim button per reward
     std::vector<engine::Ref<engine::GameObject>> GetButtons;      // shown while claimable
     std::vector<engine::Ref<engine::GameObject>> ReceivedImages;  // shown once claimed
-    std::int64_t LastRewardOpen = 0;  // clock ticks of the last claim
-    float WaitForSeconds = 86'400'000.0f;  // milliseconds between two claims
-    int RewardNum = 0;                     // the next reward, from "RewardNumber"
+    std::int64_t LastRewardOpen = 0;                              // clock ticks of the last claim
+    float WaitForSeconds = 86'400'000.0f;                         // milliseconds between two claims
+    int RewardNum = 0;  // the next reward, from "RewardNumber"
 
     void Start() override;
     void Update() override;

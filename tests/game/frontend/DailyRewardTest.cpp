@@ -11,9 +11,10 @@ using game::DailyRewardSystem;
 
 TEST(DailyRewardCountdown, HoursMinutesAndSecondsTruncated) {
     const std::pair<float, const char*> cases[] = {
-        {3725.9f, "1h:02m:05s"}, {59.5f, "0h:00m:59s"}, {0.0f, "0h:00m:00s"},
+        {3725.9f, "1h:02m:05s"},   {59.5f, "0h:00m:59s"},     {0.0f, "0h:00m:00s"},
         {86399.0f, "23h:59m:59s"}, {90061.0f, "25h:01m:01s"}, {600.0f, "0h:10m:00s"}};
-    for (const auto& [remaining, shown] : cases) EXPECT_EQ(DailyRewardSystem::countdownText(remaining), shown);
+    for (const auto& [remaining, shown] : cases)
+        EXPECT_EQ(DailyRewardSystem::countdownText(remaining), shown);
 }
 
 TEST(DailyRewardTicks, ParsesDigitsAndCountsDamagedTextFromTheStart) {
@@ -67,7 +68,8 @@ TEST_F(DailyRewardTest, ReadyOnlyOnceTheWaitHasPassedNotAtItsEdge) {
     d().RewardClick();
     Clock::setTicks(d().LastRewardOpen - 3600LL * 10'000'000);
     frame();
-    EXPECT_EQ(timer(), DailyRewardSystem::countdownText(static_cast<float>(wait) / 1000.0f + 3600.0f));
+    EXPECT_EQ(timer(),
+              DailyRewardSystem::countdownText(static_cast<float>(wait) / 1000.0f + 3600.0f));
 }
 
 TEST_F(DailyRewardTest, SevenClaimsAcrossDaysPayTheTableAndThenTheSequenceIsFinished) {
@@ -89,7 +91,8 @@ TEST_F(DailyRewardTest, SevenClaimsAcrossDaysPayTheTableAndThenTheSequenceIsFini
         EXPECT_FALSE(on(d().GetButtons[day]));
         const int paid[] = {5000, 0, 15000, 0, 20000, 0, 0};
         EXPECT_EQ(Prefs::GetInt("Coins"), coins + paid[day]);
-        for (const Ref<Text>& t : menu().ScoreTexts) EXPECT_EQ(text(t), std::to_string(Prefs::GetInt("Coins")));
+        for (const Ref<Text>& t : menu().ScoreTexts)
+            EXPECT_EQ(text(t), std::to_string(Prefs::GetInt("Coins")));
 
         // Nothing is offered while the clock stands still.
         frames(3);

@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "engine/data/AssetValidator.h"
-#include "engine/ui/UiTypes.h"
 #include "engine/runtime/WorldServices.h"
+#include "engine/ui/UiTypes.h"
 #include "game/GameTypes.h"
 
 namespace {
@@ -31,16 +31,21 @@ bool hasLine(const std::vector<std::string>& lines, const std::string& a, const 
 TEST(MenuChecks, TheShippedMenuReportsEpisodesWithoutAGameplaySceneAsMissing) {
     const auto problems = problemsOf(std::filesystem::path(SORTIE_SOURCE_DIR) / "assets");
     for (int n = 2; n <= 4; ++n)
-        EXPECT_TRUE(hasLine(problems, "warning", "missing scene 'GamePlayEpisode" + std::to_string(n) + "'")) << n;
+        EXPECT_TRUE(hasLine(problems, "warning",
+                            "missing scene 'GamePlayEpisode" + std::to_string(n) + "'"))
+            << n;
     EXPECT_FALSE(hasLine(problems, "Menu.scene.json", "GamePlayEpisode1'"));
     EXPECT_FALSE(hasLine(problems, "Menu.scene.json", "LoadingTips"));
     for (const std::string& p : problems) EXPECT_NE(p.find("warning"), std::string::npos) << p;
 }
 
 TEST(MenuChecks, FewTipsAndAnEpisodeNameThatIsNoneAreReported) {
-    const auto problems = problemsOf(std::filesystem::path(SORTIE_SOURCE_DIR) / "tests/game/frontend/fixtures/checks");
-    EXPECT_TRUE(hasLine(problems, "warning: Menu: MenuScr.LoadingTips", "fewer than 4 loading tips"));
-    EXPECT_TRUE(hasLine(problems, "Canvas/Mission: Button.onClick", "passes 'episode1', which is no episode"));
+    const auto problems = problemsOf(std::filesystem::path(SORTIE_SOURCE_DIR) /
+                                     "tests/game/frontend/fixtures/checks");
+    EXPECT_TRUE(
+        hasLine(problems, "warning: Menu: MenuScr.LoadingTips", "fewer than 4 loading tips"));
+    EXPECT_TRUE(hasLine(problems, "Canvas/Mission: Button.onClick",
+                        "passes 'episode1', which is no episode"));
     EXPECT_TRUE(hasLine(problems, "MenuScr.Guns", "fewer than 12"));
 }
 

@@ -48,13 +48,16 @@ TEST_F(MenuTest, StartUpSetsTheTimeScaleShowsTheCoinsAndTheStoresGunLocks) {
     openMenu();
     EXPECT_EQ(game->world().time().timeScale, 1.0f);
     for (const Ref<Text>& t : menu().ScoreTexts) EXPECT_EQ(text(t), "25000");
-    for (int i = 1; i < MenuScr::kGunCount; ++i) EXPECT_EQ(on(menu().GunLockImages[i]), i != 2) << i;
+    for (int i = 1; i < MenuScr::kGunCount; ++i)
+        EXPECT_EQ(on(menu().GunLockImages[i]), i != 2) << i;
 }
 
 TEST(MenuPercent, CirclesCountFifteenMissionsAndTenForTheLastEpisode) {
     const int fifteen[] = {0, 7, 13, 20, 27, 33, 40, 47, 53, 60, 67, 73, 80, 87, 93, 100};
-    for (int done = 0; done <= 15; ++done) EXPECT_EQ(MenuScr::completionPercent(done, 15), fifteen[done]);
-    for (int done = 0; done <= 10; ++done) EXPECT_EQ(MenuScr::completionPercent(done, 10), done * 10);
+    for (int done = 0; done <= 15; ++done)
+        EXPECT_EQ(MenuScr::completionPercent(done, 15), fifteen[done]);
+    for (int done = 0; done <= 10; ++done)
+        EXPECT_EQ(MenuScr::completionPercent(done, 10), done * 10);
     EXPECT_EQ(MenuScr::completionPercent(16, 15), 100);
     EXPECT_EQ(MenuScr::completionPercent(40, 10), 100);
     EXPECT_EQ(MenuScr::completionPercent(-3, 15), 0);
@@ -68,7 +71,7 @@ TEST_F(MenuTest, MissionsOpenUpToTheCompletedCountAndTheNextOneGlows) {
         {{0, 0, 0, 0}, {false, false, false}},
         {{4, 0, 0, 0}, {false, false, false}},
         {{5, 0, 0, 0}, {true, false, false}},
-        {{15, 3, 5, 10}, {true, false, true}},  // episode 4 opens from episode 3 alone
+        {{15, 3, 5, 10}, {true, false, true}},   // episode 4 opens from episode 3 alone
         {{40, 15, 0, 12}, {true, true, false}},  // more than the buttons
     };
     for (const Case& c : cases) {
@@ -120,7 +123,9 @@ TEST_F(MenuTest, TheCampaignLeadsToAMissionThatLoadsItsEpisodeWithATip) {
     EXPECT_TRUE(shown(m.LoadingPanel));
     EXPECT_FALSE(shown(m.LoadingAdICon));  // online
     const std::string tip = text(m.LoadingTipsText);
-    EXPECT_NE(std::find(m.LoadingTips.begin(), m.LoadingTips.begin() + 4, tip), m.LoadingTips.begin() + 4) << tip;
+    EXPECT_NE(std::find(m.LoadingTips.begin(), m.LoadingTips.begin() + 4, tip),
+              m.LoadingTips.begin() + 4)
+        << tip;
     for (int i = 0; i < 10 && game->world().sceneName() != "GamePlayEpisode1"; ++i) frame();
     EXPECT_EQ(game->world().sceneName(), "GamePlayEpisode1");
 }
@@ -194,7 +199,8 @@ TEST(MenuPrice, GroupsDigitsInThreesAndShowsNothingForZero) {
                                                  {999, "999"},      {1000, "1,000"},
                                                  {25000, "25,000"}, {1234567, "1,234,567"},
                                                  {-1500, "-1,500"}, {2147483647, "2,147,483,647"}};
-    for (const auto& [price, shown] : cases) EXPECT_EQ(MenuScr::groupedPrice(price), shown) << price;
+    for (const auto& [price, shown] : cases)
+        EXPECT_EQ(MenuScr::groupedPrice(price), shown) << price;
 }
 
 TEST_F(MenuTest, TheStoreShowsAGunsNameTypeBarsAndPrice) {
@@ -423,7 +429,9 @@ TEST_F(MenuTest, SettingsSwitchSoundAndAutoFireForTheNextMission) {
     GameObject& settings = object("Canvas/SettingsPanel");
     settings.setActive(true);
     const auto state = [&](const char* row) {
-        return object(std::string("Canvas/SettingsPanel/") + row + "/Button/State").getComponent<Text>()->text();
+        return object(std::string("Canvas/SettingsPanel/") + row + "/Button/State")
+            .getComponent<Text>()
+            ->text();
     };
     EXPECT_EQ(state("AutoFire"), "ON");
     ASSERT_TRUE(click("Canvas/SettingsPanel/AutoFire/Button"));

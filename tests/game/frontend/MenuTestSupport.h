@@ -33,7 +33,8 @@ class MenuTest : public ::testing::Test {
 protected:
     void SetUp() override {
         data = std::filesystem::path(::testing::TempDir()) /
-               ("menu-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("menu-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(data);
         Clock::setTicks(kNoon);
         Platform::resetOpenedUrls();
@@ -67,7 +68,9 @@ protected:
     }
 
     game::MenuScr& menu() { return *game->world().findObjectOfType<game::MenuScr>(); }
-    game::DailyRewardSystem& daily() { return *game->world().findObjectOfType<game::DailyRewardSystem>(); }
+    game::DailyRewardSystem& daily() {
+        return *game->world().findObjectOfType<game::DailyRewardSystem>();
+    }
     GameObject& object(const std::string& path) {
         GameObject* go = game->world().findPath(path);
         if (!go) ADD_FAILURE() << "no object " << path;

@@ -12,6 +12,9 @@
 // Auto fire, every frame: when the setting "AutoFire" reads exactly 1 and a ray from the main
 // camera along its forward, up to 100 units, first hits a collider whose object is tagged
 // "HitBox", the current weapon fires.
+//
+// In third person the camera sits behind the player (the controller's `zoomDistance` plus its
+// line-of-sight correction `currentDistance`), so both rays reach that much farther.
 
 #include <cstdint>
 
@@ -19,6 +22,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/math/Types.h"
+#include "kit/player/CameraLink.h"
 
 namespace kit {
 
@@ -70,9 +74,12 @@ public:
 private:
     void checkFailure();
     void autoFire();
+    // How far the main camera sits behind the player's eyes (0 in first person).
+    float cameraBehind();
     void goDown();
     bool failArmed_ = false;
     engine::ActorLink scripts_{"Scripts"};
+    CameraLinkHandle camera_;
 };
 
 }  // namespace kit

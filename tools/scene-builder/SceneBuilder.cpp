@@ -451,6 +451,7 @@ Json scripts(const Level& level) {
     g.set("TotalRewardText", refTo("totalReward"));
     g.set("FireButton", refTo("touch/FireButton"));
     g.set("Tick", refTo("tick"));
+    g.set("NextButton", refTo("nextButton"));
     Json e = Json::object();
     e.set("LevelEnemies", std::move(totals));
     e.set("EnemyCountText", refTo("enemyText"));

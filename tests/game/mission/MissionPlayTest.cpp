@@ -177,6 +177,26 @@ TEST_F(MissionTest, TheHudShowsHealthAndGrenadesEveryFrame) {
     EXPECT_EQ(text("Canvas/GrenadeCountText"), "7");
 }
 
+TEST_F(MissionTest, TheHudSaysOnceWhenItsFieldsNameObjectsWithoutTheKitsComponents) {
+    play("Episode1", 0);
+    frame();
+    EXPECT_EQ(text("Canvas/HealthText"), "100");
+    // Pointed at the mouse-look object, which has neither a player body nor a weapon: the texts
+    // keep what they last showed, and each field's miss is said once.
+    stat().PlayerScr = &object("CameraPivot");
+    stat().GrenadeWeapon = &object("CameraPivot");
+    body().hitPoints = 500.0f;
+    frames(5);
+    EXPECT_EQ(text("Canvas/HealthText"), "100");
+    EXPECT_EQ(log.count("GameStat on \"Scripts\": \"CameraPivot\" has no player body (PlayerScr)"),
+              1u);
+    EXPECT_EQ(log.count("has no weapon behaviour (GrenadeWeapon)"), 1u);
+    // Pointed back, the HUD follows the body again.
+    stat().PlayerScr = &object("FPS Player");
+    frame();
+    EXPECT_EQ(text("Canvas/HealthText"), "50");
+}
+
 TEST_F(MissionTest, PausingDelaysTheBannerAndTheResultsByTheTimeSpentPaused) {
     play("Episode1", 2);  // no enemies: complete in the first frame
     frame();

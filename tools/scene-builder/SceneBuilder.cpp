@@ -290,6 +290,34 @@ Json missionObject(const Level& level, const Mission& m, std::size_t i, Offset a
     return o;
 }
 
+// The weapon read-out of the HUD (AmmoHud): rounds and reserve with the gun's name at the bottom
+// right, a reload bar under the crosshair, the cues for an empty gun or no grenades, and a caption
+// for the grenade count.
+void addWeaponReadout(Json::Array& hud) {
+    hud.push_back(Ui::text("", "GrenadeCaption", "GRENADES", 18, {0, 1, 0, 1, 60, -88, 110, 20}, "MiddleLeft", "#FFFFFFB3"));
+    hud.push_back(Ui::text("ammoText", "AmmoText", "", 34, {1, 0, 1, 0, -130, 50, 220, 44}, "MiddleRight"));
+    hud.push_back(Ui::text("gunNameText", "GunNameText", "", 20, {1, 0, 1, 0, -130, 90, 220, 28}, "MiddleRight", "#FFFFFFB3"));
+    Json bar = Json::object();
+    bar.set("color", "#F2A900FF");
+    bar.set("fillMethod", "Horizontal");
+    bar.set("fillAmount", 0);
+    bar.set("raycastTarget", false);
+    hud.push_back(Ui::withComponents("reloadBar", "ReloadBar", centre(0, -60, 120, 6), {component("Image", std::move(bar))}, false));
+    Json cue = Ui::text("cueText", "CueText", "", 26, centre(0, -110, 400, 36), "MiddleCenter", "#E04040FF");
+    cue.set("active", false);
+    hud.push_back(std::move(cue));
+}
+
+Json weaponReadout() {
+    Json f = Json::object();
+    f.set("weapons", refTo("rig/Camera Pivot/Main Camera/FPS Weapons"));
+    f.set("ammoText", refTo("ammoText"));
+    f.set("gunNameText", refTo("gunNameText"));
+    f.set("reloadBar", refTo("reloadBar"));
+    f.set("cueText", refTo("cueText"));
+    return component("AmmoHud", std::move(f));
+}
+
 Json canvas() {
     // Panels sit on solid backing: nothing of the level shows through the text.
     const std::string dim = "#141C24FF";
@@ -319,8 +347,10 @@ Json canvas() {
         }(),
         Ui::button("pauseButton", "PauseButton", "II", "Pause", {1, 1, 1, 1, -50, -40, 64, 56}),
     };
+    addWeaponReadout(hud);
     Json hudObject = object("", "HUD");
     hudObject.set("layer", kUiLayer);
+    hudObject.set("components", Json::Array{weaponReadout()});
     hudObject.set("children", Json(std::move(hud)));
 
     Json banner = Ui::withComponents("banner", "MissionAccomplishedPanel", centre(0, 120, 900, 110), {}, false);

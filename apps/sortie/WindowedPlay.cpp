@@ -43,7 +43,8 @@ int runWindowed(const CliOptions& cli) {
 
     Platform::setUrlMode(Platform::UrlMode::Open);
     sdk::ads::AdDevice& ads = sdk::ads::AdDevice::get();
-    ads.settings().interstitialAutoCloseSeconds = 0.0f;  // the player closes adverts here
+    // The player closes adverts here; an autopilot being watched lets them close by themselves.
+    if (!cli.autopilot) ads.settings().interstitialAutoCloseSeconds = 0.0f;
 
     InputSystem& input = game.input();
     UiSystem& ui = game.ui();

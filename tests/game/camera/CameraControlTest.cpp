@@ -34,6 +34,7 @@ struct CameraControlInspector {
     float landStartTime() const { return c.landStartTime; }
     float gunDown() const { return c.gunDown; }
     engine::Vec3 dampVel() const { return c.dampVel; }
+    float returnSpeedAmt() const { return c.returnSpeedAmt; }
 };
 
 }  // namespace game
@@ -160,6 +161,28 @@ TEST_F(CameraTest, AnInstantMoveJumpsTheFollowPointAndHoldsTheDipBack) {
             ASSERT_FLOAT_EQ(sights->jumpAmt, 0.0f);
         }
     }
+}
+
+TEST_F(CameraTest, ARecentreMovesTheFollowPointWithTheWorld) {
+    auto& recenter = rig.player->addComponent<WorldRecenter>();
+    frame();
+    rig.player->transform().setPosition(rig.player->transform().position() +
+                                        Vec3{30.0f, 0.0f, 0.0f});
+    recenter.recenter();  // every root shifts back by the player's horizontal offset
+    frame();
+    EXPECT_EQ(cam->tempLerpPos, rig.player->transform().position()) << "no sweep across the level";
+}
+
+TEST_F(CameraTest, TheViewReturnsFastAfterALoadThenAtTheSightsSpeed) {
+    EXPECT_FLOAT_EQ(state().returnSpeedAmt(), sights->rollReturnSpeed);
+    world->setActiveScene("Reloaded", 1);
+    frame();
+    EXPECT_FLOAT_EQ(state().returnSpeedAmt(), 32.0f) << "during the first second after a load";
+    seconds(1.1f);
+    EXPECT_FLOAT_EQ(state().returnSpeedAmt(), sights->rollReturnSpeed);
+    cam->viewUnderwater = true;
+    frame();
+    EXPECT_FLOAT_EQ(state().returnSpeedAmt(), sights->underwaterRollReturnSpeed);
 }
 
 TEST_F(CameraTest, StanceOffsetsEaseInOnlyForTheirStances) {

@@ -77,10 +77,13 @@ TEST(ClampAngle, WrapsByTheSignOfTheAngleThenClamps) {
 
 class CameraTest : public KitTest {
 protected:
-    void SetUp() override {
+    void SetUp() override { build(false); }
+    // The rig, optionally with a world recentre on the player (found by the controller at start).
+    void build(bool withRecenter) {
         KitTest::SetUp();
         floor();
         makeRig();
+        if (withRecenter) rig.player->addComponent<WorldRecenter>();
         rig.camera->addComponent<AnimatorComponent>();
         cam = &rig.camera->addComponent<CameraControl>();
         cam->playerObj = rig.player;
@@ -164,13 +167,17 @@ TEST_F(CameraTest, AnInstantMoveJumpsTheFollowPointAndHoldsTheDipBack) {
 }
 
 TEST_F(CameraTest, ARecentreMovesTheFollowPointWithTheWorld) {
-    auto& recenter = rig.player->addComponent<WorldRecenter>();
-    frame();
+    TearDown();
+    build(true);
+    auto& recenter = *rig.player->getComponent<WorldRecenter>();
     rig.player->transform().setPosition(rig.player->transform().position() +
                                         Vec3{30.0f, 0.0f, 0.0f});
+    seconds(1.0f);
+    ASSERT_NEAR(cam->tempLerpPos.x, 30.0f, 0.01f);
     recenter.recenter();  // every root shifts back by the player's horizontal offset
     frame();
-    EXPECT_EQ(cam->tempLerpPos, rig.player->transform().position()) << "no sweep across the level";
+    EXPECT_LT(math::distance(cam->tempLerpPos, rig.player->transform().position()), 1e-4f)
+        << "no sweep across the level";
 }
 
 TEST_F(CameraTest, TheViewReturnsFastAfterALoadThenAtTheSightsSpeed) {

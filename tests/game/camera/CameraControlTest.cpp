@@ -577,6 +577,32 @@ TEST_F(CameraTest, InThirdPersonShotsStartBesideThePlayerAndFreeOrbitHoldsFire) 
     EXPECT_FALSE(gun->fire()) << "no shots while orbiting freely";
 }
 
+TEST_F(CameraTest, InThirdPersonTheBodyKeepsStillWhileOrbitedAndReachesPastTheCamera) {
+    enterThirdPerson();
+    const auto bodyYaw = [&] { return rig.player->transform().eulerAngles().y; };
+    const float before = bodyYaw();
+    input->scripted().axis("Mouse X", 10.0f, 5);
+    frames(6);
+    EXPECT_NEAR(math::deltaAngle(before, bodyYaw()), 0.0f, 1e-3f) << "idle orbit leaves the body";
+    input->scripted().axis("Vertical", 1.0f, 20);
+    frames(10);
+    EXPECT_NEAR(math::deltaAngle(rig.look->yaw, bodyYaw()), 0.0f, 1e-3f)
+        << "aiming turns it to the view";
+
+    // No lean in third person.
+    input->scripted().hold("LeanRight", 30);
+    frames(30);
+    EXPECT_FLOAT_EQ(rig.walker->leanAmt, 0.0f);
+
+    // The use ray starts at the camera, behind the player: it reaches that much farther.
+    frames(60);
+    const Vec3 ahead =
+        rig.player->transform().position() + rig.player->transform().forward() * 2.5f;
+    box("Door", ahead, {1.0f, 3.0f, 1.0f});
+    frame();
+    EXPECT_TRUE(rig.body->use());
+}
+
 TEST_F(CameraTest, ARigWithoutItsPartsLogsOnceAndLeavesTheCamera) {
     LogCapture log;
     GameObject& lone = world->createObject("Lone Camera");

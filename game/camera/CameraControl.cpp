@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/ActorRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -58,6 +59,11 @@ bool CameraControl::findRig() {
     // One line, then the camera stays where the scene put it: better than a crash every frame.
     Log::error("CameraControl on \"" + gameObject().name() + "\": the rig lacks " + missing);
     return false;
+}
+
+void CameraControl::Awake() {
+    // The kit's components and the NPC agents find the rig through the registry.
+    ActorRegistry::of(world()).enroll(gameObject(), kit::kCameraRigRole);
 }
 
 void CameraControl::Start() {

@@ -192,6 +192,7 @@ public:
 
     CameraControl();
 
+    void Awake() override;
     void Start() override;
     void Update() override;
 

@@ -4,6 +4,7 @@
 // zone writes to the camera controller's `viewUnderwater` (and keeps in `viewUnderwater` here
 // for scenes without one).
 
+#include "engine/core/ActorRegistry.h"
 #include "engine/core/Component.h"
 #include "engine/math/Types.h"
 #include "kit/player/CameraLink.h"
@@ -24,6 +25,7 @@ public:
     bool contains(const engine::Vec3& point) const;
 
 private:
+    engine::ActorLink playerLink_{"FPS Player"};
     CameraLinkHandle camera_;
 };
 

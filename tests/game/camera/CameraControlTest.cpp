@@ -89,8 +89,7 @@ protected:
         cam->playerObj = rig.player;
         cam->offset = {-0.45f, 0.55f};
         cam->fpZoomHeadHeight = 0.7f;
-        cam->clipMask =
-            static_cast<int>(layers::mask({layers::kDefault, layers::kObstacle, layers::kTerrain}));
+        cam->clipMask = static_cast<int>(kit::layers::kLevelGeometry);
         sights = rig.player->getComponent<Ironsights>();
         for (WeaponBehavior* g : rig.guns) g->haveWeapon = true;
         seconds(1.5f);  // past the first second's fast return, settled on the floor
@@ -400,10 +399,10 @@ TEST_F(CameraTest, TheLineOfSightIgnoresTaggedPropsAndLayersOutsideTheMask) {
         bool pulls;
     };
     const Case cases[] = {
-        {"Untagged", layers::kObstacle, true},
-        {"Usable", layers::kDefault, false},
-        {"NoHitMark", layers::kObstacle, false},
-        {"Untagged", layers::kNpcBody, false},
+        {"Untagged", kit::layers::kObstacle, true},
+        {"Usable", kit::layers::kDefault, false},
+        {"NoHitMark", kit::layers::kObstacle, false},
+        {"Untagged", kit::layers::kNpcBody, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.tag) + " on layer " + std::to_string(c.layer));
@@ -544,7 +543,7 @@ TEST_F(CameraTest, TheKitReadsAndWritesTheControllerThroughItsLink) {
 
     // A water zone writes the view's state under water.
     GameObject& water =
-        box("Water", rig.player->transform().position(), {10.0f, 4.0f, 10.0f}, layers::kWater);
+        box("Water", rig.player->transform().position(), {10.0f, 4.0f, 10.0f}, kit::layers::kWater);
     water.getComponent<BoxCollider>()->setTrigger(true);
     auto& zone = water.addComponent<WaterZone>();
     zone.playerInside = true;
@@ -557,7 +556,7 @@ TEST_F(CameraTest, InThirdPersonShotsStartBesideThePlayerAndFreeOrbitHoldsFire) 
     enterThirdPerson();
     // A crate between the camera and the player that the camera looks through.
     box("Crate", rig.player->transform().position() + Vec3{0.0f, 0.3f, -2.0f}, {2.0f, 3.0f, 0.5f},
-        layers::kObstacle, "NoHitMark");
+        kit::layers::kObstacle, "NoHitMark");
     frame();
     WeaponBehavior* gun = rig.weapons->current();
     ASSERT_NE(gun, nullptr);

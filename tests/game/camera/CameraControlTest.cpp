@@ -574,6 +574,10 @@ TEST_F(CameraTest, InThirdPersonShotsStartBesideThePlayerAndFreeOrbitHoldsFire) 
     ASSERT_TRUE(cam->rotating);
     frames(10);
     EXPECT_FALSE(gun->fire()) << "no shots while orbiting freely";
+    rig.grenade->ammo = 3;
+    input->scripted().tap("Grenade");
+    frames(2);
+    EXPECT_EQ(rig.grenade->ammo, 3) << "nor throws";
 }
 
 TEST_F(CameraTest, InThirdPersonTheBodyKeepsStillWhileOrbitedAndReachesPastTheCamera) {

@@ -606,6 +606,24 @@ TEST_F(CameraTest, InThirdPersonTheBodyKeepsStillWhileOrbitedAndReachesPastTheCa
     EXPECT_TRUE(rig.body->use());
 }
 
+TEST_F(CameraTest, AutoFireSeesPastThePlayerInThirdPerson) {
+    Prefs::SetInt("AutoFire", 1);
+    SoldierParts enemy = makeSoldier({0.0f, 0.0f, 12.0f}, 180.0f, 1e6f);
+    cam->offset = {0.0f, 0.3f};  // straight behind: the player stands in the crosshair's line
+    enterThirdPerson();
+    for (int i = 0; i < 4; ++i) {
+        aimAt(enemy.chest->transform().position());
+        frames(30);
+    }
+    const int before = rig.body->autoFireShots;
+    for (int i = 0; i < 30; ++i) {
+        aimAt(enemy.chest->transform().position());
+        frame();
+    }
+    EXPECT_GE(rig.body->autoFireShots, before + 3)
+        << "the ray from the camera passes the player's own colliders";
+}
+
 TEST_F(CameraTest, ARigWithoutItsPartsLogsOnceAndLeavesTheCamera) {
     LogCapture log;
     GameObject& lone = world->createObject("Lone Camera");

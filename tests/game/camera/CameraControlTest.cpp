@@ -633,6 +633,15 @@ TEST_F(CameraTest, ARigWithoutItsPartsLogsOnceAndLeavesTheCamera) {
     frames(10);
     EXPECT_EQ(log.count("CameraControl on \"Lone Camera\": the rig lacks playerObj"), 1u);
     EXPECT_EQ(lone.transform().position(), (Vec3{4.0f, 5.0f, 6.0f}));
+
+    // A part destroyed in play: told once, and the camera stays.
+    world->destroy(*rig.pivot->getComponent<CameraAnims>());
+    frames(2);
+    const Vec3 at = cameraPosition();
+    frames(10);
+    EXPECT_FALSE(cam->rigComplete());
+    EXPECT_EQ(log.count("the rig lacks camera animations on the pivot"), 1u);
+    EXPECT_EQ(cameraPosition(), at);
 }
 
 // ---- `sortie validate`

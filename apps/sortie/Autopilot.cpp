@@ -31,11 +31,6 @@
 
 namespace sortie {
 
-bool pressMenuPlay(engine::World& world) {
-    engine::GameObject* play = world.findPath("Canvas/MenuPanel/PlayButton");
-    return play && engine::UiSystem::click(*play);
-}
-
 using namespace engine;
 
 namespace {
@@ -273,8 +268,13 @@ void Autopilot::handlePanels(game::GameStat& stat) {
         if (GameObject* close = buttonFor(*stat.RewardPanel, "CloseRewardPanel")) UiSystem::click(*close);
         return;
     }
-    if (GameObject* next = buttonFor(*stat.CompletePanel, "Next"))
-        nextClicked_ = UiSystem::click(*next);
+    if (GameObject* onward = resultsWayOn(stat)) nextClicked_ = UiSystem::click(*onward);
+}
+
+// Next to the following mission; after an episode's last mission the results offer only Home.
+GameObject* Autopilot::resultsWayOn(game::GameStat& stat) const {
+    if (GameObject* next = buttonFor(*stat.CompletePanel, "Next")) return next;
+    return buttonFor(*stat.CompletePanel, "Home");
 }
 
 // ---- playing

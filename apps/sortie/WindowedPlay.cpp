@@ -6,6 +6,7 @@
 #include "apps/sortie/Autopilot.h"
 #include "apps/sortie/Game.h"
 #include "apps/sortie/Gamepad.h"
+#include "apps/sortie/MenuPilot.h"
 #include "apps/sortie/PlayFlow.h"
 #include "apps/sortie/SceneView.h"
 #include "engine/core/FixedStepClock.h"
@@ -42,7 +43,8 @@ int runWindowed(const CliOptions& cli) {
 
     Platform::setUrlMode(Platform::UrlMode::Open);
     sdk::ads::AdDevice& ads = sdk::ads::AdDevice::get();
-    ads.settings().interstitialAutoCloseSeconds = 0.0f;  // the player closes adverts here
+    // The player closes adverts here; an autopilot being watched lets them close by themselves.
+    if (!cli.autopilot) ads.settings().interstitialAutoCloseSeconds = 0.0f;
 
     InputSystem& input = game.input();
     UiSystem& ui = game.ui();
@@ -118,7 +120,7 @@ int runWindowed(const CliOptions& cli) {
     bool relativeMouse = false;
     // --autopilot in a window: watch the bot play (it presses the menu's button, then plays).
     std::unique_ptr<Autopilot> pilot = cli.autopilot ? std::make_unique<Autopilot>(game) : nullptr;
-    bool pressedPlay = false;
+    std::unique_ptr<MenuPilot> menuPilot = cli.autopilot ? std::make_unique<MenuPilot>(game) : nullptr;
     // The world steps at the same fixed rate as every headless run; the display draws between
     // the last two steps.
     FixedStepClock clock(options.step, kMaxCatchUpSteps);
@@ -138,13 +140,15 @@ int runWindowed(const CliOptions& cli) {
             if (i == due - 1) rememberDrawnPoses(poses, game.world());
             pad.feed(input, flow.viewBlocked());
             if (pilot) {
-                if (!pressedPlay && game.world().sceneName() == "Menu") pressedPlay = pressMenuPlay(game.world());
+                menuPilot->update();
                 pilot->update();
             }
             game.frame();
             ++steps;
-            if (pilot)
+            if (pilot) {
+                for (const std::string& line : menuPilot->takeLines()) std::cout << "autopilot: " << line << "\n";
                 for (const AutopilotEvent& e : pilot->takeEvents()) std::cout << "autopilot: " << e.text << "\n";
+            }
         }
         flow.refresh(game.world(), screen, ads.fullScreenShowing());
         // In play the mouse steers the view (captured, no cursor); panels, menus, pauses and

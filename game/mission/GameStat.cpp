@@ -155,6 +155,8 @@ void GameStat::OnMissionAccomplishedPanel() { show(MissionAccomplishedPanel, tru
 
 void GameStat::OnCompletePanel() {
     show(CompletePanel, true);
+    // Nothing lies past an episode's last mission: its results lead Home only.
+    if (SelectedLevel >= missionCount() - 1) show(NextButton, false);
     if (AdsManager* a = ads()) a->ShowBanner(kBannerPlacement);
     if (SelectedLevel % 2 != 0) show(RewardPanel, true);
     SetCompleteReward();

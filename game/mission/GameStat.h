@@ -95,6 +95,7 @@ public:
     engine::Ref<engine::Text> TotalRewardText;
     engine::Ref<engine::GameObject> FireButton;
     engine::Ref<engine::GameObject> Tick;
+    engine::Ref<engine::GameObject> NextButton;  // hidden on the results of the last mission
 
     void Awake() override;  // creation
     void Start() override;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "kit/KitLayers.h"
 #include "engine/anim/AnimatorComponent.h"
 #include "engine/data/SceneLoader.h"
 #include "engine/platform/LogSinks.h"
@@ -43,6 +44,7 @@ namespace {
 
 using namespace engine;
 using namespace kittest;
+namespace layers = kit::layers;
 using game::CameraControl;
 using game::CameraControlInspector;
 

@@ -120,10 +120,11 @@ bool PlayerBody::use() {
     return false;
 }
 
-void PlayerBody::applyDamage(float amount, const Vec3& /*from*/) {
+void PlayerBody::applyDamage(float amount, const Vec3& from) {
     if (dead || invulnerable || amount <= 0.0f) return;
     hitPoints = std::max(0.0f, hitPoints - amount);
     lastDamageTime = Time::time();
+    lastDamageFrom = from;
 }
 
 void PlayerBody::HealPlayer(float amount) {

@@ -1,5 +1,7 @@
 #include "game/mission/MissionChecks.h"
 
+#include "game/mission/MissionPlacementChecks.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,12 +57,6 @@ bool activeInHierarchy(const SceneDescription& d, int object) {
     return true;
 }
 
-bool isUnder(const SceneDescription& d, int object, int root) {
-    for (int o = object; o >= 0; o = d.objects[static_cast<std::size_t>(o)].parent)
-        if (o == root) return true;
-    return false;
-}
-
 class Reporter {
 public:
     Reporter(const SceneDescription& d, AssetProblems& problems) : d_(d), problems_(problems) {}
@@ -111,7 +107,6 @@ void checkController(const SceneDescription& d, Found gs, Reporter& r) {
         if (spawns[i].isNull())
             r.error(gs.object, "GameStat", "PlayerPositionOfLevels", "entry " + std::to_string(i) + " is empty");
 
-    const std::vector<Found> dies = componentsOfType(d, "Die", false);
     for (std::size_t i = 0; i < levels.size(); ++i) {
         const std::string mission = "mission " + std::to_string(i);
         if (levels[i].isNull()) {
@@ -122,8 +117,9 @@ void checkController(const SceneDescription& d, Found gs, Reporter& r) {
             r.warning(levels[i].object, "GameStat", "Levels",
                       mission + " is supplied active: every mission but the chosen one would play");
         if (i >= totals.size()) continue;
-        int enemies = 0;
-        for (Found f : dies) enemies += isUnder(d, f.object, levels[i].object) ? 1 : 0;
+        // What a run can count: the enemies shown with the mission and those of the waves
+        // their deaths release, each with something that calls its death handler.
+        const int enemies = static_cast<int>(countableEnemies(d, levels[i].object).size());
         if (enemies != totals[i])
             r.error(gs.object, "EnemyCounter", "LevelEnemies",
                     mission + " totals " + std::to_string(totals[i]) + " enemies but its objects hold " +

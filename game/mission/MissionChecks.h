@@ -2,8 +2,9 @@
 // `sortie validate` checks of gameplay scenes (scenes holding a GameStat):
 //   errors   GameStat not on "Scripts" or without an EnemyCounter beside it; Levels,
 //            PlayerPositionOfLevels and LevelEnemies of different lengths or with empty
-//            entries; a mission whose LevelEnemies total differs from the death handlers under
-//            its mission object (waves included); a death handler that one death reaches more
+//            entries; a mission whose LevelEnemies total differs from the enemies it can count
+//            (those shown with it and in the waves their deaths release, see
+//            countableEnemies); a death handler that one death reaches more
 //            than once (the enemy's health component and a bound death event, or two bindings);
 //            no FirebaseHandler that starts before the GameStat (the start event would be lost)
 //   warnings a mission object supplied active; a death handler that nothing calls

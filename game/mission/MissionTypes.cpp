@@ -9,6 +9,7 @@
 #include "game/mission/Die.h"
 #include "game/mission/EnemyCounter.h"
 #include "game/mission/GameStat.h"
+#include "game/mission/MissionPlacementChecks.h"
 #include "game/mission/MissionChecks.h"
 #include "game/mission/PickupReward.h"
 #include "game/mission/TimerScr.h"
@@ -128,6 +129,7 @@ void registerMissionTypes() {
         });
         registerFirebaseHandler();
         engine::addSceneCheck(checkMissionScene);
+        engine::addSceneCheck(checkMissionPlacementsInPlace);
         return true;
     }();
     (void)registered;

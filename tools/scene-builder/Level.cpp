@@ -16,6 +16,7 @@ using engine::json::Value;
 struct Bad : std::runtime_error {
     Bad(const std::string& where, const std::string& what)
         : std::runtime_error(where + ": " + what) {}
+    explicit Bad(const std::string& message) : std::runtime_error(message) {}
 };
 
 double number(Value v, const std::string& where) {
@@ -45,23 +46,26 @@ std::vector<double> numbers(Value v, const std::string& where, std::size_t minCo
     return out;
 }
 
-void checkKeys(Value object, const std::string& where, std::initializer_list<const char*> allowed) {
+void checkKeys(Value object, const std::string& where, std::initializer_list<const char*> allowed,
+               const std::vector<const char*>& more = {}) {
     if (!object.isObject()) throw Bad(where, "expected an object");
     for (Value m : object) {
         bool known = false;
         for (const char* k : allowed) known = known || m.key() == k;
+        for (const char* k : more) known = known || m.key() == k;
         if (!known && !m.key().starts_with("//"))
             throw Bad(where, "unknown key \"" + std::string(m.key()) + "\"");
     }
 }
 
 std::vector<Placement> placements(Value v, const std::string& where) {
-    if (!v.isArray()) throw Bad(where, "expected an array of [x, z] or [x, z, yaw]");
+    if (!v.isArray())
+        throw Bad(where, "expected an array of [x, z], [x, z, yaw] or [x, z, yaw, y]");
     std::vector<Placement> out;
     std::size_t i = 0;
     for (Value e : v) {
-        const std::vector<double> p = numbers(e, where + "[" + std::to_string(i++) + "]", 2, 3);
-        out.push_back({p[0], p[1], p.size() > 2 ? p[2] : 0.0});
+        const std::vector<double> p = numbers(e, where + "[" + std::to_string(i++) + "]", 2, 4);
+        out.push_back({p[0], p[1], p.size() > 2 ? p[2] : 0.0, p.size() > 3 ? p[3] : 0.0});
     }
     return out;
 }
@@ -82,7 +86,8 @@ void inside(const Mission& m, double x, double z, const std::string& where) {
 Mission mission(Value v, const std::string& where) {
     checkKeys(v, where,
               {"floor", "wallHeight", "spawn", "cover", "enemies", "waves", "pickups", "timer",
-               "soldier"});
+               "soldier"},
+              levelShapeKeys());
     Mission m;
     if (Value f = v.find("floor"); f.valid()) {
         const std::vector<double> size = numbers(f, where + ".floor", 2, 2);
@@ -95,9 +100,11 @@ Mission mission(Value v, const std::string& where) {
         m.wallHeight = positive(h, where + ".wallHeight");
     Value s = v.find("spawn");
     if (!s.valid()) throw Bad(where, "no \"spawn\"");
-    const std::vector<double> spawn = numbers(s, where + ".spawn", 2, 2);
+    const std::vector<double> spawn = numbers(s, where + ".spawn", 2, 4);
     m.spawnX = spawn[0];
     m.spawnZ = spawn[1];
+    m.spawnYaw = spawn.size() > 2 ? spawn[2] : 0.0;
+    m.spawnY = spawn.size() > 3 ? spawn[3] : 0.0;
     inside(m, m.spawnX, m.spawnZ, where + ".spawn");
 
     if (Value c = v.find("cover"); c.valid()) {
@@ -106,11 +113,11 @@ Mission mission(Value v, const std::string& where) {
         std::size_t i = 0;
         for (Value e : c) {
             const std::string at = where + ".cover[" + std::to_string(i++) + "]";
-            const std::vector<double> b = numbers(e, at, 5, 5);
+            const std::vector<double> b = numbers(e, at, 5, 6);
             if (b[2] <= 0.0 || b[3] <= 0.0 || b[4] <= 0.0)
                 throw Bad(at, "a box needs a size above 0");
             inside(m, b[0], b[1], at);
-            m.cover.push_back({b[0], b[1], b[2], b[3], b[4]});
+            m.cover.push_back({b[0], b[1], b[2], b[3], b[4], b.size() > 5 ? b[5] : 0.0});
         }
     }
     Value e = v.find("enemies");
@@ -150,10 +157,11 @@ Mission mission(Value v, const std::string& where) {
         std::size_t i = 0;
         for (Value e2 : p) {
             const std::string at = where + ".pickups[" + std::to_string(i++) + "]";
-            if (!e2.isArray() || e2.size() != 3 || !e2.at(0).isString())
-                throw Bad(at, "expected [kind, x, z]");
+            if (!e2.isArray() || e2.size() < 3 || e2.size() > 4 || !e2.at(0).isString())
+                throw Bad(at, "expected [kind, x, z] or [kind, x, z, y]");
             Pickup out{e2.at(0).string(), number(e2.at(1), at + "[1]"),
-                       number(e2.at(2), at + "[2]")};
+                       number(e2.at(2), at + "[2]"),
+                       e2.size() > 3 ? number(e2.at(3), at + "[3]") : 0.0};
             if (out.kind != "Ammo" && out.kind != "Coin" && out.kind != "MedKit" &&
                 out.kind != "ScarL")
                 throw Bad(at, "unknown pickup \"" + out.kind + "\" (Ammo, Coin, MedKit or ScarL)");
@@ -163,6 +171,11 @@ Mission mission(Value v, const std::string& where) {
     }
     if (Value t = v.find("timer"); t.valid()) m.timer = positive(t, where + ".timer");
     if (Value st = v.find("soldier"); st.valid()) m.soldier = tuning(st, where + ".soldier");
+    try {
+        m.shapes = readLevelShapes(v, where, m.width / 2.0, m.depth / 2.0);
+    } catch (const std::runtime_error& bad) {
+        throw Bad(bad.what());
+    }
     return m;
 }
 

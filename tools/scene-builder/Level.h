@@ -3,21 +3,25 @@
 //
 //   {
 //     "scene": "GamePlayEpisode1",
-//     "spacing": 150, "columns": 5,          arena i sits at ((i % columns), (i / columns)) * spacing
-//     "soldier": {"shotDamage": 20},        Soldier fields set on every enemy (optional)
+//     "spacing": 150, "columns": 5,          arena i sits at ((i % columns), (i / columns)) *
+//     spacing "soldier": {"shotDamage": 20},        Soldier fields set on every enemy (optional)
 //     "missions": [
 //       {
 //         "floor": [40, 40],                 arena width (x) and depth (z); walls all round
 //         "wallHeight": 4,                   (optional, 4)
 //         "spawn": [0, -15],                 the player's spawn, arena-local x, z; faces +z
-//         "cover": [[x, z, w, h, d], ...],   boxes standing on the floor
+//                                            ([x, z, yaw] or [x, z, yaw, y] to turn or lift it)
+//         "cover": [[x, z, w, h, d], ...],   boxes standing on the floor ([..., y] on a higher
+//                                            floor: a roof, a building's upper floor)
 //         "enemies": [[x, z, yaw], ...],     the first group, active when the mission shows
+//                                            ([x, z, yaw, y] on a higher floor)
 //         "waves": [{"by": 1, "enemies": [[x, z, yaw], ...]}, ...],
 //                                            wave k is released by the death of enemy `by` of
 //                                            the group before it (default: its last enemy)
-//         "pickups": [["Coin", x, z], ...],  Ammo, Coin, MedKit or ScarL
+//         "pickups": [["Coin", x, z], ...],  Ammo, Coin, MedKit or ScarL ([kind, x, z, y])
 //         "timer": 120,                      seconds on the mission clock (optional)
 //         "soldier": {"shotDamage": 24}      Soldier fields for this mission (optional)
+//         "buildings", "walls", ...          built places: see LevelShapes.h
 //       }, ...
 //     ]
 //   }
@@ -27,22 +31,27 @@
 #include <utility>
 #include <vector>
 
+#include "tools/scene-builder/LevelShapes.h"
+
 namespace scene_builder {
 
 struct Placement {
     double x = 0.0;
     double z = 0.0;
     double yaw = 0.0;
+    double y = 0.0;  // height of the floor it stands on (an upper floor, a roof)
 };
 
 struct Cover {
     double x = 0.0, z = 0.0, width = 1.0, height = 1.0, depth = 1.0;
+    double y = 0.0;  // the floor it stands on
 };
 
 struct Pickup {
     std::string kind;  // Ammo, Coin, MedKit, ScarL
     double x = 0.0;
     double z = 0.0;
+    double y = 0.0;
 };
 
 struct Wave {
@@ -59,12 +68,15 @@ struct Mission {
     double wallHeight = 4.0;
     double spawnX = 0.0;
     double spawnZ = 0.0;
+    double spawnYaw = 0.0;
+    double spawnY = 0.0;
     std::vector<Cover> cover;
     std::vector<Placement> enemies;
     std::vector<Wave> waves;
     std::vector<Pickup> pickups;
     std::optional<double> timer;
     SoldierTuning soldier;
+    LevelShapes shapes;
 
     int enemyTotal() const {
         int n = static_cast<int>(enemies.size());
@@ -83,6 +95,7 @@ struct Level {
 
 // Reads and checks a description. On a problem returns false with one message naming the file
 // and the place in it ("episode1.json: missions[3].waves[0].by: ...").
-bool readLevel(const std::string& text, const std::string& fileName, Level& out, std::string& error);
+bool readLevel(const std::string& text, const std::string& fileName, Level& out,
+               std::string& error);
 
 }  // namespace scene_builder

@@ -183,7 +183,8 @@ Json arena(const Mission& m, std::size_t i, Offset at) {
     };
     int n = 1;
     for (const Cover& c : m.cover)
-        parts.push_back(box("Cover " + std::to_string(n++), kObstacleLayer, c.x, c.height / 2, c.z, c.width, c.height, c.depth));
+        parts.push_back(box("Cover " + std::to_string(n++), kObstacleLayer, c.x, c.y + c.height / 2, c.z, c.width, c.height, c.depth));
+    addLevelShapes(m.shapes, parts);
     a.set("children", Json(std::move(parts)));
     return a;
 }
@@ -194,7 +195,7 @@ Json soldier(const std::string& id, const std::string& name, const Placement& p,
     o.set("prefab", kSoldierPrefab);
     o.set("id", id);
     o.set("name", name);
-    o.set("position", vec({p.x, 0, p.z}));
+    o.set("position", vec({p.x, p.y, p.z}));
     o.set("rotation", vec({0, p.yaw, 0}));
     Json ov = Json::object();
     ov.set("Model/Head:HitBox.headshotTemplate", refTo("headshotReward"));
@@ -229,7 +230,7 @@ Json pickup(const Pickup& p, const std::string& id) {
     const bool scar = p.kind == "ScarL";
     Json o = object(id, scar ? "ScarL" : p.kind + "Pickup");
     o.set("layer", kTriggerLayer);
-    o.set("position", vec({p.x, 1, p.z}));
+    o.set("position", vec({p.x, p.y + 1, p.z}));
     Json col = Json::object();
     col.set("isTrigger", true);
     col.set("size", vec({1.2, 2, 1.2}));
@@ -545,7 +546,8 @@ Json buildScene(const Level& level, const std::string& sourceName) {
     Json seeds = Json::array();
     for (std::size_t i = 0; i < level.missions.size(); ++i) {
         const Offset at = offsetOf(level, i);
-        seeds.push(vec({at.x + level.missions[i].spawnX, 0, at.z + level.missions[i].spawnZ}));
+        const Mission& m = level.missions[i];
+        seeds.push(vec({at.x + m.spawnX, m.spawnY, at.z + m.spawnZ}));
     }
     Json nav = Json::object();
     nav.set("agentRadius", 0.35);
@@ -571,7 +573,8 @@ Json buildScene(const Level& level, const std::string& sourceName) {
         arenaList.push_back(arena(m, i, at));
         missionList.push_back(missionObject(level, m, i, at));
         Json s = object("s" + std::to_string(i), "Spawn" + std::to_string(i));
-        s.set("position", vec({at.x + m.spawnX, 0, at.z + m.spawnZ}));
+        s.set("position", vec({at.x + m.spawnX, m.spawnY, at.z + m.spawnZ}));
+        if (m.spawnYaw != 0.0) s.set("rotation", vec({0, m.spawnYaw, 0}));
         spawnList.push_back(std::move(s));
     }
     arenas.set("children", Json(std::move(arenaList)));

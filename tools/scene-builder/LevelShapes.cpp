@@ -254,6 +254,20 @@ Building building(Value v, const std::string& where, const Bounds& bounds) {
                                                std::to_string(run + 2 * kLanding + 2 * t) +
                                                " m deep");
         }
+        // The first flight stands against the stairs wall from the landing on: a door there
+        // would open onto the side of the steps.
+        const double run =
+            b.ramps ? inner - 2 * kLanding : std::ceil(b.storey / kStepRise - 1e-9) * kStepTread;
+        const double from = t + kLanding, to = from + run;
+        for (std::size_t i = 0; i < b.gaps.size(); ++i) {
+            const SideGap& g = b.gaps[i];
+            if (g.floor != 0 || g.side != b.stairs || g.gap.sill > 0.0) continue;
+            if (g.gap.along < to && g.gap.along + g.gap.width > from)
+                throw Bad(where + ".doors",
+                          "a door in the " + std::string(b.stairs == Side::East ? "east" : "west") +
+                              " wall opens onto the stairs, which run along it from " +
+                              std::to_string(from) + " to " + std::to_string(to) + " m");
+        }
     }
     return b;
 }

@@ -192,6 +192,8 @@ TEST(LevelShapesRead, EachMistakeGetsOneMessageNamingItsPlace) {
          "missions[0].buildings[0].windows[0][1]: the building has floors 0..0"},
         {R"("buildings": [{"at": [0, 0], "size": [8, 10], "doors": [["east", 9, 2]]}])",
          "missions[0].buildings[0].doors[0]: the gap runs past the wall's end"},
+        {R"("buildings": [{"at": [0, 0], "size": [8, 10], "floors": 2, "doors": [["east", 3, 2]]}])",
+         "missions[0].buildings[0].doors: a door in the east wall opens onto the stairs"},
         {R"("buildings": [{"at": [0, 0], "size": [8, 10], "stairs": "north"}])",
          "missions[0].buildings[0].stairs: stairs run along the east or the west wall"},
         {R"("buildings": [{"at": [0, 0], "size": [8, 10], "roof": false, "roofAccess": true}])",

@@ -7,6 +7,7 @@
 
 #include "engine/data/SceneLoader.h"
 #include "engine/runtime/WorldServices.h"
+#include "engine/ui/UiTypes.h"
 #include "game/GameTypes.h"
 #include "game/mission/MissionChecks.h"
 #include "game/mission/MissionPlacementChecks.h"
@@ -38,6 +39,7 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 
 // Every error of both gameplay checks, one a line.
 std::string errors(const std::string& sceneText) {
+    registerUiTypes();
     registerWorldTypes();
     game::registerGameTypes();
     AssetProblems parse;

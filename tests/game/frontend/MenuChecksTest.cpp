@@ -30,11 +30,13 @@ bool hasLine(const std::vector<std::string>& lines, const std::string& a, const 
 
 TEST(MenuChecks, TheShippedMenuReportsEpisodesWithoutAGameplaySceneAsMissing) {
     const auto problems = problemsOf(std::filesystem::path(SORTIE_SOURCE_DIR) / "assets");
-    for (int n = 2; n <= 4; ++n)
+    // Episodes 1 and 2 have their gameplay scenes; 3 and 4 are still to come.
+    for (int n = 3; n <= 4; ++n)
         EXPECT_TRUE(hasLine(problems, "warning",
                             "missing scene 'GamePlayEpisode" + std::to_string(n) + "'"))
             << n;
     EXPECT_FALSE(hasLine(problems, "Menu.scene.json", "GamePlayEpisode1'"));
+    EXPECT_FALSE(hasLine(problems, "Menu.scene.json", "GamePlayEpisode2'"));
     EXPECT_FALSE(hasLine(problems, "Menu.scene.json", "LoadingTips"));
     for (const std::string& p : problems) EXPECT_NE(p.find("warning"), std::string::npos) << p;
 }

@@ -2,6 +2,7 @@
 
 #include "game/camera/CameraTypes.h"
 #include "game/frontend/FrontendTypes.h"
+#include "game/frontend/MenuManager.h"
 #include "game/mission/AmmoHud.h"
 #include "game/mission/CombatFeedback.h"
 #include "game/mission/MissionTypes.h"
@@ -18,6 +19,7 @@ void registerGameTypes() {
     kit::registerKitTypes();
     kit::registerTouchTypes();
     registerFrontendTypes();
+    registerChapterMenuTypes();
     registerMonetisationTypes();
     registerMissionTypes();
     registerAmmoHud();

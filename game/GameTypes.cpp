@@ -2,6 +2,7 @@
 
 #include "game/camera/CameraTypes.h"
 #include "game/frontend/FrontendTypes.h"
+#include "game/frontend/FrontEnd.h"
 #include "game/frontend/MenuManager.h"
 #include "game/mission/AmmoHud.h"
 #include "game/mission/CombatFeedback.h"
@@ -20,6 +21,7 @@ void registerGameTypes() {
     kit::registerTouchTypes();
     registerFrontendTypes();
     registerChapterMenuTypes();
+    registerFrontEndTypes();
     registerMonetisationTypes();
     registerMissionTypes();
     registerAmmoHud();

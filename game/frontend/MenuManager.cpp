@@ -18,6 +18,7 @@
 #include "engine/ui/Text.h"
 #include "game/frontend/Coins.h"
 #include "game/frontend/GunSpecs.h"
+#include "game/frontend/MenuChecks.h"
 #include "game/frontend/SceneLoad.h"
 #include "game/mission/SaveKeys.h"
 #include "game/monetisation/AdsManager.h"
@@ -357,6 +358,7 @@ void MenuManager::BuyThisGun() {
 
 void registerChapterMenuTypes() {
     using M = MenuManager;
+    addSceneCheck(checkChapterMenuScene);
     TypeRegistry::instance().add<M>("MenuManager", [](TypeBuilder<M>& b) {
         b.field("MenuPanel", &M::MenuPanel)
             .field("ModePanel", &M::ModePanel)

@@ -1,10 +1,14 @@
 #include "apps/sortie/Play.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <iostream>
+#include <memory>
 
 #include "apps/sortie/Autopilot.h"
 #include "apps/sortie/MenuPilot.h"
@@ -14,6 +18,7 @@
 #include "engine/core/World.h"
 #include "engine/data/AssetValidator.h"
 #include "engine/data/SceneManager.h"
+#include "engine/platform/DataDir.h"
 #include "engine/platform/Platform.h"
 #include "engine/runtime/WorldServices.h"
 #include "engine/ui/Text.h"
@@ -128,9 +133,70 @@ int runAutopilot(Game& game, const CliOptions& cli) {
     return 1;
 }
 
+// Resolves the data directory and holds it for the rest of the process. False (with one
+// message) when the game must not start: --data-dir names no usable directory, or another
+// game plays in it. A default directory that cannot be made is not fatal: the game plays with
+// settings in memory and its log says so.
+bool holdDataDir(GameOptions& options, std::unique_ptr<DataDirLock>& hold) {
+    std::string error;
+    DataDirChoice choice;
+    const auto dir = DataDir::resolve(options.dataDir.string(), error, &choice);
+    if (!dir) {
+        if (choice.source != "--data-dir") return true;
+        if (error.starts_with("platform: ")) error.erase(0, 10);
+        std::cerr << "sortie: " << error << "\n";
+        return false;
+    }
+    DataDirLock::Outcome outcome{};
+    hold = DataDirLock::acquire(*dir, outcome, error);
+    if (outcome == DataDirLock::Outcome::Busy) {
+        std::cerr << "sortie: " << error << "\n";
+        return false;
+    }
+    // Unlockable: a directory nobody can write to (the settings store says so) or a full disk.
+    options.dataDir = *dir;
+    return true;
+}
+
+// --audio-out must name a file that can be written, known before the game starts.
+bool checkAudioOut(const std::filesystem::path& file) {
+    if (file.empty()) return true;
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) {
+        std::cerr << "sortie: --audio-out " << file.string() << " is a directory, not a file\n";
+        return false;
+    }
+    const bool existed = std::filesystem::exists(file, ec);
+    std::ofstream probe(file, std::ios::binary | std::ios::app);
+    if (!probe) {
+        std::cerr << "sortie: cannot write --audio-out " << file.string() << ": "
+                  << std::strerror(errno) << "\n";
+        return false;
+    }
+    probe.close();
+    if (!existed) std::filesystem::remove(file, ec);
+    return true;
+}
+
+// A scenario argument must be a regular file that can be read.
+std::string scenarioFileProblem(const std::string& file) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(file, ec);
+    if (!std::filesystem::exists(status)) return "no such file";
+    if (std::filesystem::is_directory(status)) return "a directory, not a scenario file";
+    if (!std::filesystem::is_regular_file(status)) return "not a regular file";
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::string("cannot be read: ") + std::strerror(errno);
+    return {};
+}
+
 }  // namespace
 
-int runPlay(const CliOptions& cli) {
+int runPlay(const CliOptions& given) {
+    CliOptions cli = given;
+    std::unique_ptr<DataDirLock> hold;
+    if (!holdDataDir(cli.game, hold)) return 2;
+    if (!checkAudioOut(cli.game.audioOut)) return 2;
     GameOptions options = cli.game;
     if (!cli.headlessForced && hasDisplay()) {
         const int code = runWindowed(cli);
@@ -181,7 +247,17 @@ int runValidate(const CliOptions& cli) {
 }
 
 int runScenarios(const CliOptions& cli) {
+    int unusable = 0;
+    for (const std::string& f : cli.files) {
+        const std::string problem = scenarioFileProblem(f);
+        if (problem.empty()) continue;
+        std::cerr << "sortie: scenario " << f << ": " << problem << "\n";
+        ++unusable;
+    }
+    if (unusable > 0) return 2;
     GameOptions base = cli.game;
+    std::unique_ptr<DataDirLock> hold;
+    if (!base.dataDir.empty() && !holdDataDir(base, hold)) return 2;
     base.headless = true;
     base.logToStderr = false;  // the runner prints what failed; the log stays in the data dir
     ScenarioRunner runner(std::cout, base);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/ActorRegistry.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/math/Math.h"
@@ -37,7 +38,8 @@ void CameraAnims::Update() {
 
 void CameraFollow::Start() {
     if (!walker)
-        if (GameObject* p = world().find(kPlayerObject)) walker = p->getComponent<PlayerWalker>();
+        if (GameObject* p = ActorRegistry::of(world()).find(kPlayerObject))
+            walker = p->getComponent<PlayerWalker>();
     if (walker) eyeHeight = walker->midPos;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/ActorRegistry.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/math/Math.h"
@@ -13,7 +14,7 @@ namespace kit {
 using namespace engine;
 
 void MouseLook::Start() {
-    if (!playerObj) playerObj = world().find(kPlayerObject);
+    if (!playerObj) playerObj = ActorRegistry::of(world()).find(kPlayerObject);
     if (!input && playerObj) input = playerObj->getComponent<InputControl>();
     // Face where the player was placed (the mission's spawn point).
     const Transform& facing = playerObj ? playerObj->transform() : transform();

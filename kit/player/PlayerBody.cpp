@@ -1,4 +1,5 @@
 #include "kit/player/PlayerBody.h"
+#include "kit/KitLayers.h"
 
 #include <algorithm>
 
@@ -8,6 +9,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/prefs/Prefs.h"
+#include "kit/GameLinks.h"
 #include "kit/player/InputControl.h"
 #include "kit/player/KitLinks.h"
 #include "kit/player/PlayerWalker.h"
@@ -25,10 +27,14 @@ PlayerWeapons* PlayerBody::weapons() const {
     return weaponObj ? weaponObj->getComponentInChildren<PlayerWeapons>(true) : nullptr;
 }
 
+void PlayerBody::Awake() {
+    ActorRegistry::of(world()).enroll(gameObject());
+}
+
 void PlayerBody::Start() {
     failArmed_ = true;
     gameType = Prefs::GetInt("Game Type");
-    if (!weaponObj) weaponObj = world().find(kWeaponsObject);
+    if (!weaponObj) weaponObj = ActorRegistry::of(world()).find(kWeaponsObject);
     if (detachFromRoot && transform().parent()) transform().setParent(nullptr, true);
     // The capsule must not collide with the player's own hit colliders.
     if (auto* capsule = getComponent<CharacterController>())
@@ -57,7 +63,8 @@ void PlayerBody::Update() {
 void PlayerBody::checkFailure() {
     if (!failArmed_ || !(hitPoints < kFailBelow)) return;
     failArmed_ = false;
-    if (GameObject* scripts = world().find(kScriptsObject)) callOperationOn(*scripts, "FailFunction");
+    if (auto* mission = scripts_.component<MissionController>(*this, "a mission controller"))
+        mission->FailFunction();
 }
 
 void PlayerBody::autoFire() {

@@ -4,8 +4,10 @@
 // what happens when the player goes down.
 //
 // Failure report: armed at start; in the first frame with hitPoints below 2 it disarms, finds the
-// object "Scripts" and calls "FailFunction" by name on the first behaviour there that has it (the
-// mission controller). It never reports again in the run, whatever later heals or hits do.
+// object "Scripts" (through the actor registry) and calls FailFunction on its mission controller
+// (kit::MissionController). It never reports again in the run, whatever later heals or hits do.
+//
+// The body enrolls its object ("FPS Player") with the actor registry when it wakes.
 //
 // Auto fire, every frame: when the setting "AutoFire" reads exactly 1 and a ray from the main
 // camera along its forward, up to 100 units, first hits a collider whose object is tagged
@@ -13,6 +15,7 @@
 
 #include <cstdint>
 
+#include "engine/core/ActorRegistry.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/math/Types.h"
@@ -48,6 +51,7 @@ public:
     engine::Vec3 useHitPoint{0.0f};
     int autoFireShots = 0;  // times auto fire pulled the trigger (tests, tuning)
 
+    void Awake() override;
     void Start() override;
     void Update() override;
 
@@ -68,6 +72,7 @@ private:
     void autoFire();
     void goDown();
     bool failArmed_ = false;
+    engine::ActorLink scripts_{"Scripts"};
 };
 
 }  // namespace kit

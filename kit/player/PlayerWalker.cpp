@@ -1,4 +1,5 @@
 #include "kit/player/PlayerWalker.h"
+#include "kit/KitLayers.h"
 
 #include <algorithm>
 #include <cmath>

@@ -33,6 +33,7 @@ public:
     bool offhandThrowActive = false; // a grenade throw is under way
     float offhandThrowTime = -10.0f;
 
+    void Awake() override;  // enrolls "FPS Weapons" with the actor registry
     void Start() override;
     void Update() override;
 

@@ -34,7 +34,7 @@ void WaterZone::OnTriggerEnter(Collider& other) {
 
 void WaterZone::Update() {
     if (!playerInside) return;
-    GameObject* player = world().find(kPlayerObject);
+    GameObject* player = playerLink_.get(*this);
     auto* walker = player ? player->getComponent<PlayerWalker>() : nullptr;
     if (!walker || !contains(player->transform().position())) {
         playerInside = false;

@@ -4,6 +4,7 @@
 // zone writes to the camera controller's `viewUnderwater` (and keeps in `viewUnderwater` here
 // for scenes without one).
 
+#include "engine/core/ActorRegistry.h"
 #include "engine/core/Component.h"
 #include "engine/math/Types.h"
 
@@ -21,6 +22,9 @@ public:
     // World height of the surface; the object's height without a box.
     float surfaceHeight() const;
     bool contains(const engine::Vec3& point) const;
+
+private:
+    engine::ActorLink playerLink_{"FPS Player"};
 };
 
 }  // namespace kit

@@ -1,8 +1,10 @@
 #include "kit/player/WeaponBehavior.h"
+#include "kit/KitLayers.h"
 
 #include <algorithm>
 
 #include "engine/audio/AudioSource.h"
+#include "engine/core/ActorRegistry.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
@@ -38,7 +40,7 @@ void aimOf(const WeaponBehavior& w, Vec3& origin, Quat& rotation) {
 Transform* playerRoot(const WeaponBehavior& w) {
     if (PlayerWeapons* c = w.controller())
         if (PlayerBody* b = c->body()) return &b->transform();
-    GameObject* p = World::get().find(kPlayerObject);
+    GameObject* p = ActorRegistry::of(w.world()).find(kPlayerObject);
     return p ? &p->transform() : nullptr;
 }
 

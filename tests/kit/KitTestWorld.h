@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/ActorRegistry.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/core/TypeRegistry.h"
@@ -18,10 +19,11 @@
 #include "engine/math/Math.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/Layers.h"
+#include "kit/KitLayers.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/prefs/SettingsStore.h"
+#include "kit/GameLinks.h"
 #include "kit/KitTypes.h"
 #include "kit/enemy/EnemyHealth.h"
 #include "kit/enemy/Soldier.h"
@@ -39,21 +41,24 @@ namespace kittest {
 
 using namespace engine;
 using namespace kit;
+namespace layers = kit::layers;
 
 constexpr float kStep = 1.0f / 60.0f;
 
-// Stand-in for the mission controller: counts failure reports.
-class GameStat : public Behaviour {
+// Stand-in for the mission controller: counts failure reports and enrolls its object, as the
+// game's does.
+class GameStat : public Behaviour, public MissionController {
 public:
     int fails = 0;
-    void FailFunction() { ++fails; }
+    void Awake() override { ActorRegistry::of(world()).enroll(gameObject()); }
+    void FailFunction() override { ++fails; }
 };
 
 // Stand-in for the death handler: counts deaths.
-class Die : public Behaviour {
+class Die : public Behaviour, public DeathHandler {
 public:
     int calls = 0;
-    void DieFunction() { ++calls; }
+    void DieFunction() override { ++calls; }
 };
 
 // Counts copies of a template that came alive (headshot rewards, effects).

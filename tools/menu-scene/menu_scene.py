@@ -220,7 +220,7 @@ def build(assets):
                calls((M, "MenuScr", "OpenHyperLink", "More")), size=18, ax=0, ay=0),
         button("SniperGameButton", "PLAY OUR SNIPER GAME", -170, 30, 300, 44,
                calls((M, "MenuScr", "OpenSniperGameLink")), size=18, ax=1, ay=0),
-    ], color=None, active=True)
+    ], color="#18222CFF", active=True)
 
     # Episode selection: episode 1 is always open, 2 to 4 are supplied locked.
     episode_cards = []

@@ -130,6 +130,24 @@ TEST_F(MenuTest, TheCampaignLeadsToAMissionThatLoadsItsEpisodeWithATip) {
     EXPECT_EQ(game->world().sceneName(), "GamePlayEpisode1");
 }
 
+TEST_F(MenuTest, ContinuePlaysTheNextMissionOfTheFurthestEpisodeThisBuildCanPlay) {
+    struct Case {
+        int done1, done2;
+        int level;  // Selected_Level written; the episode is always Episode1 here (the only one
+                    // with a gameplay scene in the fixture's build list)
+    } cases[] = {{0, 0, 0}, {7, 0, 7}, {14, 3, 14}, {15, 0, 14}, {40, 0, 14}};
+    for (const Case& c : cases) {
+        startGame();
+        Prefs::SetInt("Completed_Level_Of_Episode1", c.done1);
+        Prefs::SetInt("Completed_Level_Of_Episode2", c.done2);
+        openMenu();
+        ASSERT_TRUE(click("Canvas/MenuPanel/PlayButton"));
+        EXPECT_EQ(Prefs::GetString("Selected_Episode"), "Episode1") << c.done1;
+        EXPECT_EQ(Prefs::GetInt("Selected_Level"), c.level) << c.done1;
+        EXPECT_TRUE(shown(menu().LoadingPanel));
+    }
+}
+
 TEST_F(MenuTest, BackButtonsLeadBackAndReopeningAPanelRunsTheSamePass) {
     openMenu();
     MenuScr& m = menu();

@@ -378,6 +378,13 @@ def build(assets):
         setting("Music", "MUSIC", 120, "SetMusic", "musicState"),
         setting("Sound", "SOUND", 40, "SetSound", "soundState"),
         setting("AutoFire", "AUTO FIRE", -40, "AutoFireWork", "autoFireState"),
+        obj("Sensitivity", [rect(0, -120, 560, 64)], [
+            label("Caption", "SENSITIVITY", 28, -150, 0, 260, 50, LIGHT, "MiddleLeft"),
+            obj("Slider", [rect(170, 0, 240, 36), image("#2B3A48E6"),
+                           comp("Slider", minValue=0.5, maxValue=10, value=2,
+                                onValueChanged=calls(("settings", "MenuSettings", "SetSensitivity")))],
+                id="sensitivitySlider"),
+        ]),
         button("CloseButton", "CLOSE", 0, 80, 220, 60, calls((M, "MenuScr", "CloseSettings")), ay=0),
     ])
 
@@ -486,7 +493,8 @@ def build(assets):
              GetButtons=ids("get", 7), ReceivedImages=ids("received", 7), WaitForSeconds=DAILY_WAIT_MS),
     ], id=M)
     settings_obj = obj("Settings", [comp("MenuSettings", Music=ref("music"), MusicText=ref("musicState"),
-                                         SoundText=ref("soundState"), AutoFireText=ref("autoFireState"))],
+                                         SoundText=ref("soundState"), AutoFireText=ref("autoFireState"),
+                                         SensitivitySlider=ref("sensitivitySlider"))],
                        id="settings")
     return {"scene": "Menu", "objects": [templates, controller, settings_obj, music, camera, preview_root,
                                          canvas]}

@@ -10,6 +10,7 @@
 #include "engine/input/InputSystem.h"
 #include "engine/math/Math.h"
 #include "engine/platform/Network.h"
+#include "engine/ui/Slider.h"
 #include "game/frontend/MouseDragRotate.h"
 #include "game/mission/SaveKeys.h"
 
@@ -462,6 +463,12 @@ TEST_F(MenuTest, SettingsSwitchSoundAndAutoFireForTheNextMission) {
     EXPECT_EQ(AudioListener::volume(), 1.0f);
     ASSERT_TRUE(click("Canvas/SettingsPanel/Music/Button"));
     EXPECT_EQ(state("Music"), "OFF");
+
+    ASSERT_TRUE(UiSystem::slide(object("Canvas/SettingsPanel/Sensitivity/Slider"), 3.5f));
+    EXPECT_EQ(Prefs::GetInt("Sensitivity"), 35);
+    openMenu();  // the next visit shows it
+    EXPECT_FLOAT_EQ(
+        object("Canvas/SettingsPanel/Sensitivity/Slider").getComponent<Slider>()->value(), 3.5f);
 }
 
 // ---- the preview

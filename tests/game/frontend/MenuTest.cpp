@@ -11,6 +11,7 @@
 #include "engine/math/Math.h"
 #include "engine/platform/Network.h"
 #include "engine/ui/Slider.h"
+#include "game/frontend/GunSpecs.h"
 #include "game/frontend/MouseDragRotate.h"
 #include "game/mission/SaveKeys.h"
 
@@ -328,6 +329,25 @@ TEST_F(MenuTest, EquippingMovesTheMarkAndLeavingTheStoreSelectsTheGunAndLogsIt) 
     openMenu();
     menu().OpenShop();
     EXPECT_EQ(menu().gunNum(), 4);
+}
+
+TEST_F(MenuTest, AGunRecordIsMarkedOwnedAtCreationByItsOwnKeyAndNeverUnmarked) {
+    openMenu();
+    Prefs::SetInt("GunBought7", 1);
+    struct Case {
+        const char* suffix;
+        bool supplied;
+        bool owned;
+    } cases[] = {{"7", false, true}, {"8", false, false}, {"8", true, true}, {"07", false, false}};
+    for (const Case& c : cases) {
+        GameObject& button = game->world().createObject("GunButton");
+        button.setActive(false);
+        auto& specs = button.addComponent<game::GunSpecs>();
+        specs.GunBoughtStr = c.suffix;
+        specs.isUnlocked = c.supplied;
+        button.setActive(true);  // its creation, as a scene's load makes it
+        EXPECT_EQ(specs.isUnlocked, c.owned) << c.suffix << " " << c.supplied;
+    }
 }
 
 // ---- talents

@@ -213,6 +213,7 @@ void registerKitTypes() {
             .field("invulnerable", &PlayerBody::invulnerable)
             .field("dead", &PlayerBody::dead)
             .field("lastDamageTime", &PlayerBody::lastDamageTime)
+            .field("lastDamageFrom", &PlayerBody::lastDamageFrom)
             .field("useHitObject", &PlayerBody::useHitObject)
             .field("useHitPoint", &PlayerBody::useHitPoint)
             .field("autoFireShots", &PlayerBody::autoFireShots)
@@ -290,15 +291,18 @@ void registerKitTypes() {
         b.field("model", &PlayerCharacter::model)
             .field("turnSpeed", &PlayerCharacter::turnSpeed)
             .field("lookHoldTime", &PlayerCharacter::lookHoldTime)
+            .field("showDelay", &PlayerCharacter::showDelay)
             .field("tpSwitchTime", &PlayerCharacter::tpSwitchTime)
             .field("constantLooking", &PlayerCharacter::constantLooking)
-            .field("modelVisible", &PlayerCharacter::modelVisible);
+            .field("modelVisible", &PlayerCharacter::modelVisible)
+            .field("facing", &PlayerCharacter::facing);
     });
 
     r.add<PlayerMover>("PlayerMover", [](TypeBuilder<PlayerMover>& b) {
         b.field("destination", &PlayerMover::destination)
             .field("onTrigger", &PlayerMover::onTrigger)
             .field("characterObj", &PlayerMover::characterObj)
+            .field("characterComponent", &PlayerMover::characterComponent)
             .field("weaponObj", &PlayerMover::weaponObj)
             .field("movedAt", &PlayerMover::movedAt)
             .op("MovePlayer", &PlayerMover::MovePlayer);

@@ -3,11 +3,11 @@
 #include <array>
 #include <string_view>
 
-#include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/UiSystem.h"
 #include "game/mission/GameStat.h"
+#include "kit/player/PlayerBody.h"
 
 namespace sortie {
 
@@ -34,6 +34,15 @@ bool sameButtons(const std::vector<Ref<GameObject>>& a, const std::vector<GameOb
 }
 
 }  // namespace
+
+bool PlayFlow::hasPlayer(World& world) {
+    if (!playerLooked_ || !player_ || playerScene_ != world.sceneName()) {
+        player_ = world.findObjectOfType<kit::PlayerBody>();
+        playerScene_ = world.sceneName();
+        playerLooked_ = true;
+    }
+    return static_cast<bool>(player_);
+}
 
 game::GameStat* PlayFlow::missionController(World& world) {
     // Looked up once a scene: a scene switch brings a new controller (or none).
@@ -67,7 +76,8 @@ void PlayFlow::refresh(World& world, Vec2 screen, bool advertUp) {
             panelAt = i;
         }
     }
-    const bool menu = Camera::main() == nullptr;
+    // A scene without a player to steer (menus, a 3D preview included) always frees the cursor.
+    const bool menu = !hasPlayer(world);
     std::vector<GameObject*> buttons;
     if (panel || menu)
         for (std::size_t i = panelAt; i < elements.size(); ++i)

@@ -19,6 +19,9 @@
 namespace game {
 class GameStat;
 }
+namespace kit {
+class PlayerBody;
+}
 
 namespace sortie {
 
@@ -31,8 +34,8 @@ public:
     // Reads which panel is up and whether play goes on. `advertUp`: a full-screen advert shows.
     void refresh(engine::World& world, engine::Vec2 screen, bool advertUp);
 
-    // The view is held and the cursor free: no main camera (menus), the game paused or frozen
-    // (time scale 0), a panel up, or an advert.
+    // The view is held and the cursor free: no player in the scene (menus), the game paused or
+    // frozen (time scale 0), a panel up, or an advert.
     bool viewBlocked() const { return blocked_; }
     // A mission is being played: its controller is there, nothing covers it, time runs.
     bool inPlay() const { return inPlay_; }
@@ -49,6 +52,7 @@ public:
 
 private:
     game::GameStat* missionController(engine::World& world);
+    bool hasPlayer(engine::World& world);
     void moveFocus(int by);
     void pause(engine::World& world);
 
@@ -61,6 +65,9 @@ private:
     engine::Ref<game::GameStat> controller_;
     std::string controllerScene_;  // the scene the controller was looked up in
     bool controllerLooked_ = false;
+    engine::Ref<kit::PlayerBody> player_;
+    std::string playerScene_;
+    bool playerLooked_ = false;
 };
 
 }  // namespace sortie

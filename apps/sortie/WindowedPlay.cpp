@@ -43,7 +43,8 @@ int runWindowed(const CliOptions& cli) {
 
     Platform::setUrlMode(Platform::UrlMode::Open);
     sdk::ads::AdDevice& ads = sdk::ads::AdDevice::get();
-    ads.settings().interstitialAutoCloseSeconds = 0.0f;  // the player closes adverts here
+    // The player closes adverts here; an autopilot being watched lets them close by themselves.
+    if (!cli.autopilot) ads.settings().interstitialAutoCloseSeconds = 0.0f;
 
     InputSystem& input = game.input();
     UiSystem& ui = game.ui();
@@ -117,10 +118,9 @@ int runWindowed(const CliOptions& cli) {
         cli.frames >= 0 ? cli.frames : (cli.seconds >= 0 ? static_cast<long long>(cli.seconds * 60.0) : -1);
     long long steps = 0;
     bool relativeMouse = false;
-    // --autopilot in a window: watch the bot go through the menu and play.
+    // --autopilot in a window: watch the bot play (it presses the menu's button, then plays).
     std::unique_ptr<Autopilot> pilot = cli.autopilot ? std::make_unique<Autopilot>(game) : nullptr;
-    std::unique_ptr<MenuPilot> menuPilot =
-        cli.autopilot ? std::make_unique<MenuPilot>(game) : nullptr;
+    std::unique_ptr<MenuPilot> menuPilot = cli.autopilot ? std::make_unique<MenuPilot>(game) : nullptr;
     // The world steps at the same fixed rate as every headless run; the display draws between
     // the last two steps.
     FixedStepClock clock(options.step, kMaxCatchUpSteps);
@@ -146,8 +146,7 @@ int runWindowed(const CliOptions& cli) {
             game.frame();
             ++steps;
             if (pilot) {
-                for (const std::string& line : menuPilot->takeLines())
-                    std::cout << "autopilot: " << line << "\n";
+                for (const std::string& line : menuPilot->takeLines()) std::cout << "autopilot: " << line << "\n";
                 for (const AutopilotEvent& e : pilot->takeEvents()) std::cout << "autopilot: " << e.text << "\n";
             }
         }

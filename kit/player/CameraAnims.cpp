@@ -45,7 +45,7 @@ void CameraFollow::Start() {
 
 void CameraFollow::LateUpdate() {
     // The camera controller places the rig when the scene has one.
-    if (!walker || cameraController()) return;
+    if (!walker || controller_.get()) return;
     const float dt = Time::smoothDeltaTime() > 0.0f ? Time::smoothDeltaTime() : Time::deltaTime();
     const Transform& p = walker->transform();
     const float smoothing = walker->camDampSpeed > 0.0f ? walker->camDampSpeed : eyeSmoothing;

@@ -54,11 +54,10 @@ void MouseLook::Update() {
     yawRotation = math::angleAxis(yaw + recoilX, kVecUp);
     // Positive engine pitch looks down; ours looks up.
     pitchRotation = math::angleAxis(-shownPitch, kVecRight);
-    if (!thirdPerson) {
-        transform().setRotation(viewRotation());
-        // The body faces where the view looks.
-        if (playerObj) playerObj->transform().setRotation(math::angleAxis(yaw, kVecUp));
-    }
+    if (!thirdPerson) transform().setRotation(viewRotation());
+    // The body faces where the view looks, except while the camera orbits it.
+    if (playerObj && !(thirdPerson && idleOrbit))
+        playerObj->transform().setRotation(math::angleAxis(yaw, kVecUp));
 }
 
 }  // namespace kit

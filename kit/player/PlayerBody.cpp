@@ -67,13 +67,19 @@ void PlayerBody::checkFailure() {
         mission->FailFunction();
 }
 
+float PlayerBody::cameraBehind() {
+    const CameraLink::Fields* cam = camera_.get();
+    if (!cam || !cam->thirdPersonActive) return 0.0f;
+    return std::max(0.0f, cam->zoomDistance + cam->currentDistance);
+}
+
 void PlayerBody::autoFire() {
     if (Prefs::GetInt("AutoFire") != 1) return;
     GameObject* cam = mainCamera();
     if (!cam) return;
     RayHit hit;
     const Transform& t = cam->transform();
-    if (!Physics::raycast(t.position(), t.forward(), hit, kAutoFireRange)) return;
+    if (!Physics::raycast(t.position(), t.forward(), hit, kAutoFireRange + cameraBehind())) return;
     GameObject* go = hit.gameObject();
     if (!go || !go->compareTag(kHitBoxTag)) return;
     PlayerWeapons* pw = weapons();
@@ -91,7 +97,8 @@ bool PlayerBody::use() {
                      : layers::mask({layers::kDefault, layers::kNpcBody, layers::kHitBox,
                                      layers::kObstacle, layers::kTerrain});
     const Transform& t = cam->transform();
-    for (const RayHit& h : Physics::raycastAll(t.position(), t.forward(), useRange, mask)) {
+    for (const RayHit& h :
+         Physics::raycastAll(t.position(), t.forward(), useRange + cameraBehind(), mask)) {
         const Transform* ht = h.transform();
         if (!ht || belongsTo(*ht, transform())) continue;
         useHitObject = h.gameObject();
@@ -102,10 +109,11 @@ bool PlayerBody::use() {
     return false;
 }
 
-void PlayerBody::applyDamage(float amount, const Vec3& /*from*/) {
+void PlayerBody::applyDamage(float amount, const Vec3& from) {
     if (dead || invulnerable || amount <= 0.0f) return;
     hitPoints = std::max(0.0f, hitPoints - amount);
     lastDamageTime = Time::time();
+    lastDamageFrom = from;
 }
 
 void PlayerBody::HealPlayer(float amount) {

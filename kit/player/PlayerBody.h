@@ -12,6 +12,9 @@
 // Auto fire, every frame: when the setting "AutoFire" reads exactly 1 and a ray from the main
 // camera along its forward, up to 100 units, first hits a collider whose object is tagged
 // "HitBox", the current weapon fires.
+//
+// In third person the camera sits behind the player (the controller's `zoomDistance` plus its
+// line-of-sight correction `currentDistance`), so both rays reach that much farther.
 
 #include <cstdint>
 
@@ -19,6 +22,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/math/Types.h"
+#include "kit/player/CameraLink.h"
 
 namespace kit {
 
@@ -47,6 +51,7 @@ public:
     // ---- state
     bool dead = false;
     float lastDamageTime = -10.0f;
+    engine::Vec3 lastDamageFrom{0.0f};  // where the last damage came from (the HUD points there)
     engine::Ref<engine::GameObject> useHitObject;  // what the last use ray hit
     engine::Vec3 useHitPoint{0.0f};
     int autoFireShots = 0;  // times auto fire pulled the trigger (tests, tuning)
@@ -70,9 +75,12 @@ public:
 private:
     void checkFailure();
     void autoFire();
+    // How far the main camera sits behind the player's eyes (0 in first person).
+    float cameraBehind();
     void goDown();
     bool failArmed_ = false;
     engine::ActorLink scripts_{"Scripts"};
+    CameraLinkHandle camera_;
 };
 
 }  // namespace kit

@@ -116,6 +116,11 @@ void PlayerWeapons::Update() {
     in->poll();
 
     if (in->selectWeapon >= 0) selectWeapon(ownedSlot(in->selectWeapon));
+    if (const CameraLink::Fields* cam = camera_.get();
+        cam && cam->thirdPersonActive && cam->rotating) {
+        if (WeaponBehavior* w = current(); w && in->fireRelease) w->releaseTime = now;
+        return;
+    }
     WeaponBehavior* w = current();
     if (in->grenadePress) throwGrenade();
     if (!w) return;

@@ -7,6 +7,7 @@
 #include "engine/core/ActorRegistry.h"
 #include "engine/core/Component.h"
 #include "engine/math/Types.h"
+#include "kit/player/CameraLink.h"
 
 namespace kit {
 
@@ -25,6 +26,7 @@ public:
 
 private:
     engine::ActorLink playerLink_{"FPS Player"};
+    CameraLinkHandle camera_;
 };
 
 }  // namespace kit

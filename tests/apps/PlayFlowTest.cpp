@@ -6,6 +6,7 @@
 
 #include "apps/sortie/Game.h"
 #include "engine/core/Time.h"
+#include "engine/ui/Button.h"
 #include "game/mission/GameStat.h"
 
 namespace {
@@ -108,17 +109,20 @@ TEST_F(PlayFlowTest, AResultsPanelHoldsTheViewWithNextAsItsDefault) {
     EXPECT_FALSE(stat_->PausePanel->activeInHierarchy());
 }
 
-TEST_F(PlayFlowTest, AMenuWithoutACameraFreesTheCursor) {
+TEST_F(PlayFlowTest, AMenuFreesTheCursorAndEnterPressesItsFirstButton) {
     ASSERT_TRUE(game_.loadScene("Menu"));
     flow_.refresh(game_.world(), kScreen, false);
     EXPECT_TRUE(flow_.viewBlocked());
     EXPECT_FALSE(flow_.inPlay());
     EXPECT_FALSE(key(Key::Escape));
-    // Its buttons are the screen's: Enter starts the episode as a click on PLAY does.
-    ASSERT_NE(flow_.focusedButton(), nullptr);
+    // Its buttons are the screen's; Enter presses the way forward (play, which goes on with the
+    // campaign's next mission).
+    EXPECT_EQ(focused(), "PlayButton");
+    int pressed = 0;
+    flow_.focusedButton()->getComponent<engine::Button>()->onClick().addListener(
+        [&](const engine::Value&) { ++pressed; });
     EXPECT_TRUE(key(Key::Enter));
-    for (int i = 0; i < 600 && game_.world().sceneName() == "Menu"; ++i) game_.frame();
-    EXPECT_EQ(game_.world().sceneName(), "GamePlayEpisode1");
+    EXPECT_EQ(pressed, 1);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #pragma once
 // A small world for the kit's tests: physics, input and an in-memory settings store, a floor,
 // the player rig built in code (the same parts as the prefab), soldiers with hit boxes, and
-// tiny stand-ins for the game's mission controller ("GameStat") and death handler ("Die").
+// tiny stand-ins for the game's mission controller ("GameStat") and death handler ("Die"). The
+// rig built in code follows with the kit's plain CameraFollow; the prefab carries the game's
+// camera controller.
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,7 @@
 #include "engine/prefs/Prefs.h"
 #include "engine/prefs/SettingsStore.h"
 #include "kit/GameLinks.h"
+#include "game/camera/CameraTypes.h"
 #include "kit/KitTypes.h"
 #include "kit/enemy/EnemyHealth.h"
 #include "kit/enemy/Soldier.h"
@@ -76,6 +79,7 @@ inline void registerTestTypes() {
     if (done) return;
     done = true;
     registerKitTypes();
+    game::registerCameraTypes();  // the rig prefab's camera controller
     TypeRegistry& r = TypeRegistry::instance();
     r.add<GameStat>("GameStat", [](TypeBuilder<GameStat>& b) { b.op("FailFunction", &GameStat::FailFunction); });
     r.add<Die>("Die", [](TypeBuilder<Die>& b) { b.op("DieFunction", &Die::DieFunction); });

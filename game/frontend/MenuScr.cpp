@@ -240,10 +240,18 @@ void MenuScr::chooseTip() {
 
 void MenuScr::SelectEpisodeName(const std::string& Name) {
     Prefs::SetString(keys::kSelectedEpisode, Name);
+    // An episode this build has no gameplay scene for yet: the loading screen would never end,
+    // so the player stays in the menu.
+    const std::string scene = gameplaySceneOf(Name);
+    const SceneManager* scenes = World::get().service<SceneManager>();
+    if (!scene.empty() && scenes && scenes->buildList().indexOf(scene) < 0) {
+        Log::warning("menu: " + Name + " cannot be played yet: no scene '" + scene +
+                     "' in the build list");
+        return;
+    }
     if (!Network::isReachable()) show(LoadingAdICon, true);
     show(LoadingPanel, true);
     chooseTip();
-    const std::string scene = gameplaySceneOf(Name);
     if (!scene.empty()) StartSceneLoad(*this, SceneTarget::named(scene), LoadingImage);
 }
 

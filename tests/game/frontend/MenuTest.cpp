@@ -212,6 +212,21 @@ TEST_F(MenuTest, AnUnknownEpisodeNameStillShowsTheLoadingPanelButLoadsNothing) {
     EXPECT_EQ(game->world().sceneName(), "Menu");
 }
 
+TEST_F(MenuTest, AnEpisodeWithoutAGameplaySceneInTheBuildLeavesThePlayerInTheMenu) {
+    Prefs::SetInt("Completed_Level_Of_Episode1", 5);
+    openMenu();
+    MenuScr& m = menu();
+    m.CampaignButton();
+    ASSERT_TRUE(click(m.Episode2Button.get()));  // open by the rules
+    ASSERT_TRUE(click(m.LevelButtonsOfEpisode2[0].get()));
+    EXPECT_EQ(Prefs::GetString("Selected_Episode"), "Episode2");
+    EXPECT_FALSE(shown(m.LoadingPanel));
+    EXPECT_TRUE(log.contains("Episode2 cannot be played yet: no scene 'GamePlayEpisode2'"));
+    frames(5);
+    EXPECT_EQ(game->world().sceneName(), "Menu");
+    EXPECT_TRUE(click(m.LevelButtonsOfEpisode2[0].get()));  // and the menu still answers
+}
+
 // ---- the weapon store
 
 TEST(MenuPrice, GroupsDigitsInThreesAndShowsNothingForZero) {

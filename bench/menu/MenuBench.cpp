@@ -63,20 +63,21 @@ fs::path freshAssets() {
 }
 
 // A copy of the menu at a path the scene cache has not seen: its description must be made.
-fs::path freshMenuCopy() {
+fs::path freshMenuCopy(const std::string& scene) {
     const fs::path dir = scratch("menu-assets");
     fs::create_directories(dir / "scenes");
-    fs::copy_file(kAssets / "scenes/Menu.scene.json", dir / "scenes/Menu.scene.json");
+    fs::copy_file(kAssets / "scenes" / (scene + ".scene.json"), dir / "scenes" / (scene + ".scene.json"));
     fs::create_directory_symlink(kAssets / "audio", dir / "audio");
-    return dir / "scenes/Menu.scene.json";
+    return dir / "scenes" / (scene + ".scene.json");
 }
 
-void menuToFirstFrame(benchmark::State& state, bool cold) {
+// The campaign menu ("Menu") or the chapter menu ("ChapterMenu") to its first frame.
+void menuToFirstFrame(benchmark::State& state, bool cold, std::string scene) {
     const fs::path data = scratch("data");
-    const fs::path warmFile = kAssets / "scenes/Menu.scene.json";
+    const fs::path warmFile = kAssets / "scenes" / (scene + ".scene.json");
     for (auto _ : state) {
         state.PauseTiming();
-        const fs::path file = cold ? freshMenuCopy() : warmFile;
+        const fs::path file = cold ? freshMenuCopy(scene) : warmFile;
         std::unique_ptr<sortie::Game> game = makeGame(data);
         if (!cold) game->loadSceneFile(warmFile);  // cached for the timed load
         state.ResumeTiming();
@@ -133,8 +134,14 @@ void splashToFirstMission(benchmark::State& state, bool cold) {
     fs::remove_all(seed);
 }
 
-BENCHMARK_CAPTURE(menuToFirstFrame, cold, true)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK_CAPTURE(menuToFirstFrame, warm, false)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(menuToFirstFrame, cold, true, "Menu")->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(menuToFirstFrame, warm, false, "Menu")->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(menuToFirstFrame, chapter_cold, true, "ChapterMenu")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+BENCHMARK_CAPTURE(menuToFirstFrame, chapter_warm, false, "ChapterMenu")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 BENCHMARK_CAPTURE(splashToFirstMission, cold, true)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK_CAPTURE(splashToFirstMission, warm, false)->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -21,27 +21,39 @@ std::optional<FrontEnd> parseFrontEnd(std::string_view name) {
     return std::nullopt;
 }
 
-std::string_view frontEndName(FrontEnd f) { return f == FrontEnd::Chapter ? "chapter" : "campaign"; }
+std::string_view frontEndName(FrontEnd f) {
+    return f == FrontEnd::Chapter ? "chapter" : "campaign";
+}
 
-std::string_view frontEndScene(FrontEnd f) { return f == FrontEnd::Chapter ? "ChapterMenu" : "Menu"; }
+std::string_view frontEndScene(FrontEnd f) {
+    return f == FrontEnd::Chapter ? "ChapterMenu" : "Menu";
+}
 
 FrontEnd currentFrontEnd() {
     if (gRunChoice) return *gRunChoice;
     return parseFrontEnd(Prefs::GetString(kFrontEndKey)).value_or(FrontEnd::Campaign);
 }
 
-void setStoredFrontEnd(FrontEnd f) { Prefs::SetString(kFrontEndKey, frontEndName(f)); }
+void setStoredFrontEnd(FrontEnd f) {
+    Prefs::SetString(kFrontEndKey, frontEndName(f));
+}
 
-void setRunFrontEnd(std::optional<FrontEnd> f) { gRunChoice = f; }
+void setRunFrontEnd(std::optional<FrontEnd> f) {
+    gRunChoice = f;
+}
 
-void FrontEndSetting::Start() { showState(); }
+void FrontEndSetting::Start() {
+    showState();
+}
 
 void FrontEndSetting::showState() {
-    if (StateText) StateText->setText(currentFrontEnd() == FrontEnd::Chapter ? "CHAPTERS" : "CAMPAIGN");
+    if (StateText)
+        StateText->setText(currentFrontEnd() == FrontEnd::Chapter ? "CHAPTERS" : "CAMPAIGN");
 }
 
 void FrontEndSetting::Toggle() {
-    const FrontEnd stored = parseFrontEnd(Prefs::GetString(kFrontEndKey)).value_or(FrontEnd::Campaign);
+    const FrontEnd stored =
+        parseFrontEnd(Prefs::GetString(kFrontEndKey)).value_or(FrontEnd::Campaign);
     setStoredFrontEnd(stored == FrontEnd::Chapter ? FrontEnd::Campaign : FrontEnd::Chapter);
     setRunFrontEnd(std::nullopt);  // the player's choice now outranks the command line's
     showState();

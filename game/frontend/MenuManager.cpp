@@ -9,6 +9,7 @@
 #include "engine/core/Transform.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/core/World.h"
+#include "engine/data/AssetValidator.h"
 #include "engine/data/SceneManager.h"
 #include "engine/platform/Network.h"
 #include "engine/platform/Platform.h"
@@ -16,10 +17,10 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
-#include "game/frontend/Coins.h"
 #include "game/frontend/GunSpecs.h"
 #include "game/frontend/MenuChecks.h"
 #include "game/frontend/SceneLoad.h"
+#include "game/mission/Coins.h"
 #include "game/mission/SaveKeys.h"
 #include "game/monetisation/AdsManager.h"
 
@@ -41,26 +42,41 @@ T* at(const std::vector<Ref<T>>& list, std::size_t i) {
     return i < list.size() ? list[i].get() : nullptr;
 }
 
-int completed(int chapter) { return Prefs::GetInt(keys::completedLevelKey(chapter)); }
+int completed(int chapter) {
+    return Prefs::GetInt(keys::completedLevelKey(chapter));
+}
 
-AdsManager* ads() { return AdsManager::Instance.get(); }
+AdsManager* ads() {
+    return AdsManager::Instance.get();
+}
 
 GameObject* childAt(GameObject* parent, int index) {
-    if (!parent || index < 0 || index >= static_cast<int>(parent->transform().childCount())) return nullptr;
+    if (!parent || index < 0 || index >= static_cast<int>(parent->transform().childCount()))
+        return nullptr;
     return &parent->transform().child(index)->gameObject();
 }
 
 // The "#.#" price pattern: digits without grouping, nothing at all for 0.
-std::string priceText(int price) { return price == 0 ? std::string() : std::to_string(price); }
+std::string priceText(int price) {
+    return price == 0 ? std::string() : std::to_string(price);
+}
 
 }  // namespace
 
 MenuManager::Chapter MenuManager::chapter(int n) {
     switch (n) {
-        case 1: return {&Episode1_Level_Panel, &Parent_of_Button_1, &Episode_1_Buttons, &Episode_1_Locks, &Episode_1_Selected_Glows};
-        case 2: return {&Episode2_Level_Panel, &Parent_of_Button_2, &Episode_2_Buttons, &Episode_2_Locks, &Episode_2_Selected_Glows};
-        case 3: return {&Episode3_Level_Panel, &Parent_of_Button_3, &Episode_3_Buttons, &Episode_3_Locks, &Episode_3_Selected_Glows};
-        default: return {&Episode4_Level_Panel, &Parent_of_Button_4, &Episode_4_Buttons, &Episode_4_Locks, &Episode_4_Selected_Glows};
+        case 1:
+            return {&Episode1_Level_Panel, &Parent_of_Button_1, &Episode_1_Buttons,
+                    &Episode_1_Locks, &Episode_1_Selected_Glows};
+        case 2:
+            return {&Episode2_Level_Panel, &Parent_of_Button_2, &Episode_2_Buttons,
+                    &Episode_2_Locks, &Episode_2_Selected_Glows};
+        case 3:
+            return {&Episode3_Level_Panel, &Parent_of_Button_3, &Episode_3_Buttons,
+                    &Episode_3_Locks, &Episode_3_Selected_Glows};
+        default:
+            return {&Episode4_Level_Panel, &Parent_of_Button_4, &Episode_4_Buttons,
+                    &Episode_4_Locks, &Episode_4_Selected_Glows};
     }
 }
 
@@ -222,7 +238,9 @@ void MenuManager::Start_Level() {
         a->ShowBanner("TopCenterLarge");
     }
     for (int n = 1; n <= kChapters; ++n) {
-        if (Prefs::GetString(keys::kSelectedEpisode) != kChapterScenes[static_cast<std::size_t>(n - 1)]) continue;
+        if (Prefs::GetString(keys::kSelectedEpisode) !=
+            kChapterScenes[static_cast<std::size_t>(n - 1)])
+            continue;
         // The next mission to play; past the last one once the chapter is finished, where the
         // gameplay scene falls back as it does for any such index.
         Prefs::SetInt(keys::kSelectedLevel, completed(n));
@@ -346,7 +364,7 @@ void MenuManager::BuyThisGun() {
     {
         // The charge and the ownership key are saved together or not at all.
         Prefs::Batch purchase;
-        balance = addCoins(-static_cast<std::int64_t>(price));
+        balance = coins::add(-static_cast<std::int64_t>(price));
         Prefs::SetInt(keys::gunBoughtKey(static_cast<unsigned>(GunClickedNum)), 1);
     }
     if (g) g->checkOwnership();

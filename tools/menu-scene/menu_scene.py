@@ -377,6 +377,12 @@ def build(assets):
         setting("Music", "MUSIC", 120, "SetMusic", "musicState"),
         setting("Sound", "SOUND", 40, "SetSound", "soundState"),
         setting("AutoFire", "AUTO FIRE", -40, "AutoFireWork", "autoFireState"),
+        # Which menu the game starts in: this one or the chapter menu (a setting of our own).
+        obj("FrontEnd", [rect(0, -120, 560, 64)], [
+            label("Caption", "MENU", 28, -150, 0, 260, 50, LIGHT, "MiddleLeft"),
+            button("Button", None, 170, 0, 160, 56, calls(("frontEnd", "FrontEndSetting", "Toggle")),
+                   children=[obj("State", [stretch(), text("CAMPAIGN", 22, GOLD)], id="frontEndState")]),
+        ]),
         obj("Sensitivity", [rect(0, -120, 560, 64)], [
             label("Caption", "SENSITIVITY", 28, -150, 0, 260, 50, LIGHT, "MiddleLeft"),
             obj("Slider", [rect(170, 0, 240, 36), image("#2B3A48E6"),
@@ -491,11 +497,12 @@ def build(assets):
         comp("DailyRewardSystem", RewardTimer=ref("rewardTimer"), RewardButton=ids("reward", 7),
              GetButtons=ids("get", 7), ReceivedImages=ids("received", 7), WaitForSeconds=DAILY_WAIT_MS),
     ], id=M)
+    front_end = obj("FrontEnd", [comp("FrontEndSetting", StateText=ref("frontEndState"))], id="frontEnd")
     settings_obj = obj("Settings", [comp("MenuSettings", Music=ref("music"), MusicText=ref("musicState"),
                                          SoundText=ref("soundState"), AutoFireText=ref("autoFireState"),
                                          SensitivitySlider=ref("sensitivitySlider"))],
                        id="settings")
-    return {"scene": "Menu", "objects": [templates, controller, settings_obj, music, camera, preview_root,
+    return {"scene": "Menu", "objects": [templates, controller, settings_obj, front_end, music, camera, preview_root,
                                          canvas]}
 
 

@@ -7,6 +7,7 @@
 #include "engine/prefs/Prefs.h"
 #include "engine/ui/Button.h"
 #include "game/frontend/MenuManager.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -14,10 +15,11 @@ using namespace engine;
 
 class ChapterArrays : public ::testing::Test {
 protected:
-    ChapterArrays() : game_(options()) {}
-    static sortie::GameOptions options() {
+    ChapterArrays() : game_(options(data_)) {}
+    static sortie::GameOptions options(const testsupport::TempDir& data) {
         sortie::GameOptions o;
         o.logToStderr = false;
+        o.dataDir = data.path();
         return o;
     }
 
@@ -35,6 +37,7 @@ protected:
         return parent;
     }
 
+    testsupport::TempDir data_;
     sortie::Game game_;
 };
 

@@ -1,0 +1,50 @@
+#!/bin/bash
+# Soak: many missions in one process, sampling its memory, to catch what grows per mission.
+#   bench/soak/soak.sh [MISSIONS] [SORTIE]
+# MISSIONS defaults to 5000, SORTIE to the release build. Prints a sample table (missions done,
+# resident memory) and the verdict: growth after the first 100 missions, which must stay under
+# 1%, and the slope over the second half in bytes per mission.
+# With SORTIE pointing at the sanitizer build (build/test/bin/sortie) the same run checks that
+# AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer stay quiet.
+set -u
+missions=${1:-5000}
+here=$(cd "$(dirname "$0")/../.." && pwd)
+sortie=${2:-$here/build/release/bin/sortie}
+[ -x "$sortie" ] || { echo "soak: no $sortie (build it first)" >&2; exit 2; }
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+stdbuf -oL "$sortie" play --headless --autopilot --missions "$missions" --seed 1 \
+    --data-dir "$tmp/data" >"$tmp/out" 2>"$tmp/err" &
+pid=$!
+: >"$tmp/samples"
+while kill -0 "$pid" 2>/dev/null; do
+    rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status" 2>/dev/null)
+    done_=$(grep -c " completed: " "$tmp/out")
+    [ -n "$rss" ] && echo "$done_ $rss" >>"$tmp/samples"
+    sleep 0.2
+done
+wait "$pid"
+code=$?
+
+echo "missions  rss_kb"
+awk 'NR == 1 || $1 >= next_ { print; next_ = $1 + 250 }' "$tmp/samples" | awk '{printf "%8d  %6d\n", $1, $2}'
+awk -v missions="$missions" '
+    { m[NR] = $1; r[NR] = $2; n = NR }
+    END {
+        # Resident memory once 100 missions are done (the caches have filled), then at the end.
+        for (i = 1; i <= n && m[i] < 100; ++i) {}
+        if (i > n) { print "soak: fewer than 100 missions ran"; exit 1 }
+        base = r[i]; baseM = m[i]; last = r[n]; lastM = m[n]
+        for (j = 1; j <= n && m[j] < lastM / 2; ++j) {}
+        slope = lastM > m[j] ? (last - r[j]) * 1024 / (lastM - m[j]) : 0
+        printf "rss after %d missions: %d KB; after %d: %d KB; growth %.2f%%; slope over the second half %.0f bytes/mission\n",
+               baseM, base, lastM, last, (last - base) * 100 / base, slope
+    }' "$tmp/samples"
+grep -E "^autopilot: [0-9]+ mission\(s\) completed|out of time|failed" "$tmp/out" | tail -2
+if grep -qE "ERROR: (Address|Leak)Sanitizer|runtime error:" "$tmp/err"; then
+    echo "soak: sanitizer reports:"
+    grep -E "ERROR: |runtime error:|SUMMARY:" "$tmp/err" | head -20
+    exit 1
+fi
+exit "$code"

@@ -14,14 +14,16 @@ sortie=${2:-$here/build/release/bin/sortie}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-stdbuf -oL "$sortie" play --headless --autopilot --missions "$missions" --seed 1 \
+"$sortie" play --headless --autopilot --missions "$missions" --seed 1 \
     --data-dir "$tmp/data" >"$tmp/out" 2>"$tmp/err" &
 pid=$!
 : >"$tmp/samples"
 while kill -0 "$pid" 2>/dev/null; do
     rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status" 2>/dev/null)
-    done_=$(grep -c " completed: " "$tmp/out")
-    [ -n "$rss" ] && echo "$done_ $rss" >>"$tmp/samples"
+    # Missions reached so far: each one loads the episode's scene (the log file is written a
+    # line at a time, unlike standard output into a file).
+    done_=$(grep -c "scene 'GamePlayEpisode1' active" "$tmp/data/sortie.log" 2>/dev/null)
+    [ -n "$rss" ] && echo "${done_:-0} $rss" >>"$tmp/samples"
     sleep 0.2
 done
 wait "$pid"

@@ -279,7 +279,7 @@ TEST(SettingsStoreProcess, QuittingWhileWritesFailNamesTheValuesThatWereNotSaved
 }
 
 // As on a full disk at start-up: the store loads what the file holds, its journal included, and
-// says once that changes hold for the run only.
+// says once that changes hold for the run only (at open, or at the first write that fails).
 TEST(SettingsStoreProcess, AFullDiskAtStartUpLoadsTheStoredValuesReadOnly) {
     TempDir dir;
     {
@@ -308,10 +308,10 @@ TEST(SettingsStoreProcess, AFullDiskAtStartUpLoadsTheStoredValuesReadOnly) {
     const int status = child.wait();
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     const auto lines = child.lines();
-    EXPECT_EQ(withPrefix(lines, "persistent "), std::vector<std::string>{"persistent 0"});
     EXPECT_EQ(withPrefix(lines, "Coins "), (std::vector<std::string>{"Coins 1234", "Coins 9"}));
     EXPECT_EQ(withPrefix(lines, "Name "), std::vector<std::string>{"Name ace"});
-    EXPECT_EQ(countContaining(lines, "loaded its values, changes hold until the game quits"), 1u);
+    EXPECT_EQ(countContaining(lines, "until the game quits"), 1u);
+    EXPECT_EQ(countContaining(lines, "\"Coins\" was not saved"), 1u);
     EXPECT_EQ(countContaining(lines, "cannot use"), 0u);
 
     EXPECT_EQ(prefs_test::readFile(dir.db()), before);

@@ -1,5 +1,6 @@
 #include "game/GameTypes.h"
 
+#include "game/camera/CameraTypes.h"
 #include "game/frontend/FrontendTypes.h"
 #include "game/mission/MissionTypes.h"
 #include "kit/KitTypes.h"
@@ -17,6 +18,7 @@ void registerGameTypes() {
     registerFrontendTypes();
     registerMonetisationTypes();
     registerMissionTypes();
+    registerCameraTypes();
 }
 
 }  // namespace game

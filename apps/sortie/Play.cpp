@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "apps/sortie/Autopilot.h"
+#include "apps/sortie/MenuPilot.h"
 #include "apps/sortie/Scenario.h"
 #include "apps/sortie/WindowedPlay.h"
 #include "engine/core/Log.h"
@@ -24,7 +25,6 @@
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/UiTypes.h"
 #include "game/GameTypes.h"
-#include "game/frontend/EpisodeLauncher.h"
 
 namespace sortie {
 
@@ -57,8 +57,9 @@ constexpr const char* kEpisodeScene = "GamePlayEpisode1";
 constexpr double kMenuWait = 120.0;          // game seconds for the start-up flow to reach the menu
 constexpr float kMissionTimeLimit = 600.0f;  // game seconds a mission may take
 
-// From the menu, as a player picking the next mission of Episode 1 would.
-bool chooseEpisodeMission(Game& game, float step) {
+// Runs the start-up flow until the menu is up; false (with a line saying why) when it never comes
+// or the build has no mission to play.
+bool reachMenu(Game& game, float step) {
     World& world = game.world();
     const long long menuFrames = static_cast<long long>(kMenuWait / step);
     for (long long i = 0; i < menuFrames && world.sceneName() != kMenuScene && !Platform::quitRequested(); ++i)
@@ -73,10 +74,6 @@ bool chooseEpisodeMission(Game& game, float step) {
                   << "' is not in the build list (assets/scenes/build.json); there is no mission to play\n";
         return false;
     }
-    world.makeCurrent();
-    // The menu's own button, as a player presses it; a menu without one gets the same launcher.
-    if (pressMenuPlay(world)) return true;
-    world.createObject("Autopilot Mission Choice").addComponent<game::EpisodeLauncher>().Play();
     return true;
 }
 
@@ -84,9 +81,10 @@ bool chooseEpisodeMission(Game& game, float step) {
 int runAutopilot(Game& game, const CliOptions& cli) {
     const float step = game.options().step;
     World& world = game.world();
-    if (cli.scene.empty() && !chooseEpisodeMission(game, step)) return 1;
+    if (cli.scene.empty() && !reachMenu(game, step)) return 1;
 
     Autopilot pilot(game);
+    MenuPilot menuPilot(game);
     const int wanted = std::max(1, cli.missions);
     // Long enough for every mission asked for, with the loads between them.
     const long long maxFrames =
@@ -98,8 +96,12 @@ int runAutopilot(Game& game, const CliOptions& cli) {
     Clock::time_point missionWallStart{};
     double missionGameStart = 0.0, missionWall = 0.0, missionGame = 0.0;
     for (long long i = 0; i < maxFrames && !Platform::quitRequested(); ++i) {
+        menuPilot.update();
         pilot.update();
         game.frame();
+        for (const std::string& line : menuPilot.takeLines())
+            std::cout << "autopilot: " << line << "\n";
+        if (menuPilot.stuck()) return 1;
         for (const AutopilotEvent& e : pilot.takeEvents()) {
             std::cout << "autopilot: " << e.text << "\n";
             if (e.kind == AutopilotEvent::Kind::MissionStarted) {

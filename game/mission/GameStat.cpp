@@ -5,7 +5,9 @@
 #include <string>
 
 #include "engine/audio/AudioListener.h"
+#include "engine/core/ActorRegistry.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/platform/Platform.h"
@@ -16,11 +18,13 @@
 #include "game/frontend/SceneLoad.h"
 #include "game/mission/Coins.h"
 #include "game/mission/EnemyCounter.h"
-#include "game/mission/KitAccess.h"
 #include "game/mission/MissionEvents.h"
 #include "game/mission/MissionIndex.h"
 #include "game/mission/SaveKeys.h"
 #include "game/monetisation/AdsManager.h"
+#include "kit/player/MouseLook.h"
+#include "kit/player/PlayerBody.h"
+#include "kit/player/WeaponBehavior.h"
 
 namespace game {
 
@@ -56,9 +60,36 @@ AdsManager* ads() { return AdsManager::Instance.get(); }
 
 EnemyCounter* GameStat::enemyCounter() const { return getComponent<EnemyCounter>(); }
 
+template <class T>
+T* GameStat::resolve(const Ref<GameObject>& field, KitLink<T>& link, const char* what) {
+    GameObject* object = field.get();
+    if (link.on.get() != object || (object && !link.component)) {
+        link.on = object;
+        link.component = object ? object->getComponent<T>() : nullptr;
+        if (object && !link.component && !link.reported) {
+            link.reported = true;
+            Log::warning(describeComponent(*this) + ": \"" + object->name() + "\" has no " + what);
+        }
+    }
+    return link.component.get();
+}
+
+kit::PlayerBody* GameStat::playerBody() {
+    return resolve(PlayerScr, playerBody_, "player body (PlayerScr)");
+}
+
+kit::WeaponBehavior* GameStat::grenadeWeapon() {
+    return resolve(GrenadeWeapon, grenadeWeapon_, "weapon behaviour (GrenadeWeapon)");
+}
+
+kit::MouseLook* GameStat::mouseLook() {
+    return resolve(MouseScr, mouseLook_, "mouse look (MouseScr)");
+}
+
 // ---- creation, start-up, frame
 
 void GameStat::Awake() {
+    ActorRegistry::of(world()).enroll(gameObject());
     Time::setTimeScale(1.0f);
     SelectedLevel = missionIndexFor(Prefs::GetInt(keys::kSelectedLevel), missionCount());
 
@@ -85,12 +116,14 @@ void GameStat::Start() {
 }
 
 void GameStat::Update() {
-    if (float* hp = kit_access::hitPoints(PlayerScr.get())) {
-        setText(HealthText, std::to_string(truncated(*hp / 10.0f)));
+    if (const kit::PlayerBody* body = playerBody()) {
+        const float hp = body->hitPoints;
+        setText(HealthText, std::to_string(truncated(hp / 10.0f)));
         if (HealthBar)
-            if (Image* bar = HealthBar->getComponent<Image>()) bar->setFillAmount(*hp / 1000.0f);
+            if (Image* bar = HealthBar->getComponent<Image>()) bar->setFillAmount(hp / 1000.0f);
     }
-    if (int* grenades = kit_access::ammo(GrenadeWeapon.get())) setText(GrenadeCountText, std::to_string(*grenades));
+    if (const kit::WeaponBehavior* grenade = grenadeWeapon())
+        setText(GrenadeCountText, std::to_string(grenade->ammo));
 }
 
 void GameStat::OnDestroy() {
@@ -122,6 +155,8 @@ void GameStat::OnMissionAccomplishedPanel() { show(MissionAccomplishedPanel, tru
 
 void GameStat::OnCompletePanel() {
     show(CompletePanel, true);
+    // Nothing lies past an episode's last mission: its results lead Home only.
+    if (SelectedLevel >= missionCount() - 1) show(NextButton, false);
     if (AdsManager* a = ads()) a->ShowBanner(kBannerPlacement);
     if (SelectedLevel % 2 != 0) show(RewardPanel, true);
     SetCompleteReward();
@@ -201,7 +236,7 @@ void GameStat::Resume() {
 
 void GameStat::SetSensitivity() {
     if (!SensitivitySlider) return;
-    if (float* s = kit_access::sensitivity(MouseScr.get())) *s = SensitivitySlider->value();
+    if (kit::MouseLook* look = mouseLook()) look->sensitivity = SensitivitySlider->value();
 }
 
 void GameStat::SetMusic() {

@@ -291,7 +291,8 @@ Json missionObject(const Level& level, const Mission& m, std::size_t i, Offset a
 }
 
 Json canvas() {
-    const std::string dim = "#000000B3";
+    // Panels sit on solid backing: nothing of the level shows through the text.
+    const std::string dim = "#141C24FF";
     Json::Array hud{
         Ui::image("healthBarBack", "HealthBarBack", {0, 1, 0, 1, 180, -30, 300, 22}, "#00000080"),
         [] {
@@ -328,18 +329,22 @@ Json canvas() {
     auto row = [](const std::string& id, const std::string& name, double y) {
         return Ui::text(id, name, "0", 28, centre(140, y, 200, 40), "MiddleRight");
     };
-    auto caption = [](const std::string& text, double y) {
-        return Ui::text("", text + "Caption", text, 28, centre(-140, y, 300, 40), "MiddleLeft");
+    // Captions in the words a player reads; the object names stay the fields' own.
+    auto caption = [](const std::string& name, const std::string& words, double y) {
+        return Ui::text("", name + "Caption", words, 28, centre(-140, y, 300, 40), "MiddleLeft");
     };
     Json results = Ui::panel("completePanel", "CompletePanel", dim, {
         Ui::text("", "Title", "RESULTS", 48, centre(0, 250, 600, 60)),
-        caption("Kills", 170), row("totalKills", "TotalKills", 170),
-        caption("KillsReward", 130), row("totalKillsReward", "TotalKillsReward", 130),
-        caption("Headshots", 90), row("totalHeadshots", "TotalHeadshots", 90),
-        caption("HeadshotsReward", 50), row("totalHeadshotsReward", "TotalHeadshotsReward", 50),
-        caption("Coins", 10), row("totalCoins", "TotalCoins", 10),
-        caption("CoinsReward", -30), row("totalCoinsReward", "TotalCoinsReward", -30),
-        caption("Total", -80), row("totalReward", "TotalReward", -80),
+        caption("Kills", "Kills", 180), row("totalKills", "TotalKills", 180),
+        caption("KillsReward", "Kill reward", 145), row("totalKillsReward", "TotalKillsReward", 145),
+        caption("Headshots", "Headshots", 110), row("totalHeadshots", "TotalHeadshots", 110),
+        caption("HeadshotsReward", "Headshot reward", 75), row("totalHeadshotsReward", "TotalHeadshotsReward", 75),
+        caption("Coins", "Coins picked up", 40), row("totalCoins", "TotalCoins", 40),
+        caption("CoinsReward", "Coin reward", 5), row("totalCoinsReward", "TotalCoinsReward", 5),
+        // The mission controller's fixed bonus for finishing (kCompletionBonus), so the rows add
+        // up to the total.
+        caption("CompletionBonus", "Completion bonus", -30), Ui::text("", "CompletionBonus", "1000", 28, centre(140, -30, 200, 40), "MiddleRight"),
+        caption("Total", "Total", -80), row("totalReward", "TotalReward", -80),
         Ui::button("nextButton", "NextButton", "NEXT", "Next", centre(220, -200, 180, 64)),
         Ui::button("", "RetryButton", "RETRY", "Retry", centre(0, -200, 180, 64)),
         Ui::button("", "HomeButton", "HOME", "Home", centre(-220, -200, 180, 64)),
@@ -451,6 +456,7 @@ Json scripts(const Level& level) {
     g.set("TotalRewardText", refTo("totalReward"));
     g.set("FireButton", refTo("touch/FireButton"));
     g.set("Tick", refTo("tick"));
+    g.set("NextButton", refTo("nextButton"));
     Json e = Json::object();
     e.set("LevelEnemies", std::move(totals));
     e.set("EnemyCountText", refTo("enemyText"));

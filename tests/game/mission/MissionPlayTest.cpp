@@ -258,6 +258,22 @@ TEST_F(MissionTest, NextFromMissionTwoPlaysMissionThreeAndHomeGoesToTheMenu) {
     EXPECT_EQ(world->sceneName(), "Menu");
 }
 
+TEST_F(MissionTest, TheLastMissionsResultsLeadHomeOnly) {
+    play("Episode1", 3);  // the scene's last mission
+    frame();
+    killEnemy("Levels/Mission3", 0);
+    frame();
+    seconds(5.0f);
+    ASSERT_TRUE(active("Canvas/CompletePanel"));
+    EXPECT_FALSE(active("Canvas/CompletePanel/NextButton"));
+    EXPECT_TRUE(active("Canvas/CompletePanel/HomeButton"));
+    ASSERT_TRUE(click("Canvas/CompletePanel/HomeButton"));
+    EXPECT_EQ(Prefs::GetInt("Selected_Level"), 4);  // as Home always writes
+    seconds(2.5f);
+    frames(3);
+    EXPECT_EQ(world->sceneName(), "Menu");
+}
+
 TEST_F(MissionTest, ACompletedRunIsPaidOnceWhenLeftBeforeTheResults) {
     // Left by a button while paused between completion and the results.
     play("Episode1", 2);

@@ -59,7 +59,7 @@ worker() {
         stdbuf -oL "$sortie" play --headless --autopilot --missions 100000 --seed $((RANDOM + 1)) \
             --data-dir "$dir" >"$out" 2>/dev/null &
         pid=$!
-        sleep "$(printf '0.%03d' "$ms")"
+        sleep "$((ms / 1000)).$(printf '%03d' $((ms % 1000)))"
         kill -KILL "$pid" 2>/dev/null
         wait "$pid" 2>/dev/null
         # The last balance printed after a reward was saved (whole lines only).

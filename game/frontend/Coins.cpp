@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "engine/prefs/Prefs.h"
-#include "game/mission/SaveKeys.h"
+#include "game/mission/Coins.h"
 
 namespace game {
 
@@ -17,9 +16,7 @@ std::int32_t saturatedAdd(std::int32_t balance, std::int64_t delta) {
 }
 
 std::int32_t addCoins(std::int64_t delta) {
-    const std::int32_t balance = saturatedAdd(engine::Prefs::GetInt(keys::kCoins), delta);
-    engine::Prefs::SetInt(keys::kCoins, balance);
-    return balance;
+    return coins::add(delta);  // the one place that writes the balance, and logs a saturation
 }
 
 }  // namespace game

@@ -73,6 +73,11 @@ Game::Game(GameOptions options) : options_(std::move(options)) {
     services.assetsDir = options_.assetsDir;
     if (!dataDir_.empty()) services.navCacheDir = dataDir_ / "navcache";
     services.audio.backend = options_.headless ? AudioBackend::Loopback : AudioBackend::Device;
+    // The headless mix needs no sound device, but OpenAL Soft probes every backend on first use,
+    // JACK's included, whose client library keeps a process-shared lock in /dev/shm: a game
+    // killed during that probe leaves it held and every later start on the machine hangs.
+    // Probe nothing (a setting of the player's own still wins).
+    if (options_.headless) ::setenv("ALSOFT_DRIVERS", "null", 0);
     // Nobody hears the headless mix unless --audio-out takes it (then it is 44.1 kHz): 8820 Hz
     // costs a fraction and ends the game's 22.05 kHz clips on the same frames.
     services.audio.uncapturedSampleRate = 8820;

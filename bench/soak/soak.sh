@@ -34,9 +34,11 @@ awk 'NR == 1 || $1 >= next_ { print; next_ = $1 + 250 }' "$tmp/samples" | awk '{
 awk -v missions="$missions" '
     { m[NR] = $1; r[NR] = $2; n = NR }
     END {
-        # Resident memory once 100 missions are done (the caches have filled), then at the end.
-        for (i = 1; i <= n && m[i] < 100; ++i) {}
-        if (i > n) { print "soak: fewer than 100 missions ran"; exit 1 }
+        # Resident memory once 100 missions are done (the caches have filled; half the run for
+        # a short one), then at the end.
+        first = missions >= 200 ? 100 : int(missions / 2)
+        for (i = 1; i <= n && m[i] < first; ++i) {}
+        if (i > n) { print "soak: fewer than " first " missions ran"; exit 1 }
         base = r[i]; baseM = m[i]; last = r[n]; lastM = m[n]
         for (j = 1; j <= n && m[j] < lastM / 2; ++j) {}
         slope = lastM > m[j] ? (last - r[j]) * 1024 / (lastM - m[j]) : 0

@@ -79,20 +79,6 @@ int exec(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
 }
 
-// The writer waits for the worker's short log-restart commit in small steps (SQLite's own
-// handler sleeps a millisecond or more at a time), then for another process up to about 0.5 s.
-int shortBusyWait(void*, int attempt) {
-    if (attempt < 200) {
-        std::this_thread::sleep_for(std::chrono::microseconds(25));
-        return 1;
-    }
-    if (attempt < 700) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return 1;
-    }
-    return 0;
-}
-
 // Percent-escapes a path for a file: URI.
 std::string fileUri(const std::filesystem::path& path, const char* query) {
     std::string uri = "file:";
@@ -704,7 +690,9 @@ OpenOutcome SettingsStore::Impl::openDb(bool snapshot, const Options& options) {
     }
     sqlite3* d = db.get();
     sqlite3_extended_result_codes(d, 1);
-    sqlite3_busy_handler(d, shortBusyWait, nullptr);
+    // Only another program can hold the file (the data directory's lock keeps other games
+    // out, and our connection runs alone): wait for it a little, not forever.
+    sqlite3_busy_timeout(d, 500);
     // Until the file is known to be ours, closing must not checkpoint into it or drop its log.
     sqlite3_db_config(d, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     // One connection, held for the run (the data directory's lock already keeps other games

@@ -2,6 +2,8 @@
 
 #include "game/camera/CameraTypes.h"
 #include "game/frontend/FrontendTypes.h"
+#include "game/mission/AmmoHud.h"
+#include "game/mission/CombatFeedback.h"
 #include "game/mission/MissionTypes.h"
 #include "kit/KitTypes.h"
 #include "kit/touch/TouchTypes.h"
@@ -18,6 +20,8 @@ void registerGameTypes() {
     registerFrontendTypes();
     registerMonetisationTypes();
     registerMissionTypes();
+    registerAmmoHud();
+    registerCombatFeedback();
     registerCameraTypes();
 }
 

@@ -39,7 +39,10 @@ awk -v missions="$missions" '
         first = missions >= 200 ? 100 : int(missions / 2)
         for (i = 1; i <= n && m[i] < first; ++i) {}
         if (i > n) { print "soak: fewer than " first " missions ran"; exit 1 }
-        base = r[i]; baseM = m[i]; last = r[n]; lastM = m[n]
+        # The end is the first sample at the last count: later ones are the process exiting.
+        base = r[i]; baseM = m[i]; lastM = m[n]
+        for (k = n; k > 1 && m[k - 1] == lastM; --k) {}
+        last = r[k]
         for (j = 1; j <= n && m[j] < lastM / 2; ++j) {}
         slope = lastM > m[j] ? (last - r[j]) * 1024 / (lastM - m[j]) : 0
         printf "rss after %d missions: %d KB; after %d: %d KB; growth %.2f%%; slope over the second half %.0f bytes/mission\n",

@@ -144,6 +144,7 @@ MenuScr::EpisodeWidgets MenuScr::episode(int number) {
 void MenuScr::Start() {
     Time::setTimeScale(1.0f);  // a gameplay scene may have left the game frozen
     if (Prefs::GetInt(keys::kFirstTimeInstall) == 0) {
+        Prefs::Batch firstRun;  // the marker never without the defaults it stands for
         Prefs::SetInt(keys::kFirstTimeInstall, 1);
         Prefs::SetInt(keys::kGunEquipped, 1);
         Prefs::SetInt(keys::kAutoFire, 1);
@@ -329,9 +330,12 @@ void MenuScr::BuyGunForCoins() {
     if (!price || GunNum < 0 || GunNum >= kGunCount) return;  // no such gun: nothing to buy
     if (Prefs::GetInt(keys::kCoins) < *price) return;
     // The ownership key and the charge belong together: they are written here, side by side,
-    // and nowhere else.
-    Prefs::SetInt(keys::gunBoughtKey(static_cast<unsigned>(GunNum + 1)), 1);
-    addCoins(-static_cast<std::int64_t>(*price));
+    // and nowhere else, and saved in one transaction.
+    {
+        Prefs::Batch purchase;
+        Prefs::SetInt(keys::gunBoughtKey(static_cast<unsigned>(GunNum + 1)), 1);
+        addCoins(-static_cast<std::int64_t>(*price));
+    }
     CheckIfGunIsUnlocked(GunNum);
     CheckGunLockImages();
     SetScore();
@@ -370,6 +374,7 @@ void MenuScr::CloseTalents() {
 
 void MenuScr::TalentWork() {
     if (Prefs::GetInt(keys::kCoins) <= kTalentPrice) return;
+    Prefs::Batch upgrade;  // the charge, the refund and the step are saved together
     addCoins(-kTalentPrice);
     const int step = Prefs::GetInt(keys::kTalent);
     show(TalentRewardPanel, true);

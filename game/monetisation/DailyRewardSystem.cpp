@@ -84,6 +84,7 @@ bool DailyRewardSystem::IsRewardReady() {
 void DailyRewardSystem::Start() {
     RewardNum = Prefs::GetInt(keys::kRewardNumber);
     if (Prefs::GetInt(keys::kFirstInstall) == 0) {
+        Prefs::Batch firstRun;
         Prefs::SetString(keys::kLastRewardOpen, kFirstRunTicks);
         Prefs::SetInt(keys::kFirstInstall, 1);
     }
@@ -131,6 +132,9 @@ void DailyRewardSystem::Update() {
 
 void DailyRewardSystem::RewardClick() {
     if (finished()) return;  // nothing left to claim
+    // The claim's time, its reward and the next day are saved together: a claim half saved
+    // would pay the same day twice.
+    Prefs::Batch claim;
     LastRewardOpen = Clock::nowTicks();
     Prefs::SetString(keys::kLastRewardOpen, std::to_string(Clock::nowTicks()));
     if (Button* b = button(RewardNum)) b->setInteractable(false);

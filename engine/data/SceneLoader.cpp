@@ -30,6 +30,7 @@ SceneDescription describeScene(File& file, AssetProblems& problems, PrefabCache&
     loader::readSceneShape(file);
     SceneDescription d;
     d.file = file.display;
+    d.assetsRoot = cache.assetsRoot();
     d.sceneName = file.sceneName;
     if (file.settings) d.settings = SceneSettings(file.settings);
     Sink sink(problems);
@@ -125,6 +126,7 @@ SceneDescription parseSceneText(const std::string& text, const std::string& disp
         Sink(problems).addAll(f.problems);
         SceneDescription d;
         d.file = displayName;
+        d.assetsRoot = cache.assetsRoot();
         return d;
     }
     return describeScene(f, problems, cache);
@@ -146,6 +148,7 @@ SceneDescription parseSceneFile(const std::filesystem::path& file, AssetProblems
         Sink(problems).addAll(f.problems);
         SceneDescription d;
         d.file = f.display;
+        d.assetsRoot = cache.assetsRoot();
         return d;
     }
     return describeScene(f, problems, cache);
@@ -161,6 +164,7 @@ SceneDescription parsePrefabFile(const std::string& assetPath, AssetProblems& pr
     const File& f = cache.get(assetPath);
     SceneDescription d;
     d.file = f.display;
+    d.assetsRoot = cache.assetsRoot();
     Sink sink(problems);
     sink.addAll(f.problems);
     if (f.usable && !f.roots.empty()) {

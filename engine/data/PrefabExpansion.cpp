@@ -4,10 +4,14 @@
 
 namespace engine::loader {
 
+namespace {
+
 std::string missingPrefab(const File& pf, const std::string& path) {
     if (!pf.pathError.empty()) return "prefab path '" + path + "': " + pf.pathError;
     return "prefab file '" + path + "' not found (" + pf.display + ")";
 }
+
+}  // namespace
 
 PrefabExpander::PrefabExpander(PrefabCache& cache, Sink& sink, SceneDescription& desc)
     : cache_(cache), sink_(sink), d_(desc) {}

@@ -18,10 +18,8 @@ AnimationSystem::AnimationSystem(World& world, std::filesystem::path assetsRoot)
 
 AnimationSystem::~AnimationSystem() {
     world_.removeStageHook(hookId_);
-    for (AnimatorComponent* a : animators_) {
-        a->slot_ = -1;
-        a->system_.reset();
-    }
+    for (AnimatorComponent* a : animators_) a->system_.reset();
+    animators_.detachAll();
 }
 
 AnimationSystem& AnimationSystem::install(World& world, std::filesystem::path assetsRoot) {
@@ -48,20 +46,11 @@ std::shared_ptr<const AnimatorController> AnimationSystem::controller(const std:
 }
 
 void AnimationSystem::add(AnimatorComponent& animator) {
-    if (animator.slot_ >= 0) return;
-    animator.slot_ = static_cast<int>(animators_.size());
-    animators_.push_back(&animator);
+    animators_.add(animator);
 }
 
 void AnimationSystem::remove(AnimatorComponent& animator) {
-    const int slot = animator.slot_;
-    if (slot < 0 || static_cast<std::size_t>(slot) >= animators_.size() ||
-        animators_[static_cast<std::size_t>(slot)] != &animator)
-        return;
-    animators_.erase(animators_.begin() + slot);
-    for (std::size_t i = static_cast<std::size_t>(slot); i < animators_.size(); ++i)
-        animators_[i]->slot_ = static_cast<int>(i);
-    animator.slot_ = -1;
+    animators_.remove(animator);
 }
 
 void AnimationSystem::update(float dt) {

@@ -26,7 +26,7 @@ AudioService::AudioService(World& world, std::shared_ptr<AudioSystem> system,
 AudioService::~AudioService() {
     world_.removeStageHook(hookId_);
     // Sources outliving the service (they should not) must not reach back into it.
-    for (AudioSource* s : sources_) s->slot_ = -1;
+    sources_.detachAll();
 }
 
 AudioService& AudioService::install(World& world, const AudioSystemConfig& config,

@@ -1,5 +1,6 @@
 #include "engine/nav/NavSceneBake.h"
 
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <string>
@@ -9,9 +10,20 @@
 #include "engine/data/SceneSettingsJson.h"
 #include "engine/math/Math.h"
 #include "engine/nav/NavMeshCache.h"
-#include "engine/nav/NavObj.h"
+#include "engine/mesh/ObjReader.h"
 
 namespace engine {
+
+namespace {
+std::atomic<std::uint32_t> gDefaultWalkableLayers{layers::kDefaultRaycast};
+}  // namespace
+
+std::uint32_t defaultNavWalkableLayers() { return gDefaultWalkableLayers.load(std::memory_order_relaxed); }
+
+void setDefaultNavWalkableLayers(std::uint32_t mask) {
+    gDefaultWalkableLayers.store(mask, std::memory_order_relaxed);
+}
+
 namespace {
 
 AssetProblem settingsProblem(const SceneDescription& scene, std::string key, std::string message,
@@ -252,23 +264,17 @@ void collectNavGeometry(const SceneDescription& scene, const std::filesystem::pa
             } else if (meshType && c.type->isA(*meshType)) {
                 const std::string mesh = fieldOr(c, "mesh", std::string());
                 if (!mesh.empty()) {
-                    NavGeometry file;
+                    TriangleMesh file;
                     std::string error;
                     const std::optional<std::filesystem::path> path =
                         findAssetFile(assetsRoot, mesh, error);
-                    if (!path || !loadObjInto(file, *path, &error)) {
+                    if (!path || !readObj(*path, file, &error)) {
                         AssetProblem p = problem(error);
                         p.field = "mesh";
                         problems.push_back(std::move(p));
                         continue;
                     }
-                    std::vector<Vec3> vertices;
-                    const std::vector<float>& v = file.vertices();
-                    for (std::size_t k = 0; k + 2 < v.size(); k += 3)
-                        vertices.emplace_back(v[k], v[k + 1], v[k + 2]);
-                    std::vector<std::uint32_t> indices(file.indices().begin(),
-                                                       file.indices().end());
-                    if (!geometry.addTriangles(vertices, indices, toWorld[i])) {
+                    if (!geometry.addTriangles(file.vertices, file.indices, toWorld[i])) {
                         problems.push_back(problem(geometry.error()));
                         return;
                     }

@@ -17,6 +17,12 @@
 namespace engine::worldtest {
 namespace {
 
+// Layers as the game numbers them (the engine gives meaning to Default and IgnoreRaycast only).
+constexpr int kPlayerLayer = 8;
+constexpr int kTriggersLayer = 12;
+constexpr int kObstacleLayer = 13;
+
+
 class PhysicsComponentsTest : public WorldTest {
 protected:
     // Two unit boxes on the +z axis: `near` at z 5, `far` at z 10.
@@ -106,8 +112,8 @@ TEST_F(PhysicsComponentsTest, LayerChangesReachTheCollider) {
     nearBox_->gameObject().setLayer(layers::kIgnoreRaycast);
     EXPECT_EQ(firstHit(), "Far");
     EXPECT_EQ(firstHit(layers::bit(layers::kIgnoreRaycast)), "Near");
-    nearBox_->gameObject().setLayer(layers::kObstacle);
-    EXPECT_EQ(firstHit(layers::bit(layers::kObstacle)), "Near");
+    nearBox_->gameObject().setLayer(kObstacleLayer);
+    EXPECT_EQ(firstHit(layers::bit(kObstacleLayer)), "Near");
     EXPECT_EQ(firstHit(layers::bit(layers::kDefault)), "Far");
 }
 
@@ -173,7 +179,7 @@ protected:
     void SetUp() override {
         PhysicsComponentsTest::SetUp();
         object("Floor", {0, -0.5f, 0}).addComponent<BoxCollider>().setSize(Vec3(40, 1, 40));
-        GameObject& player = object("Player", {-4, 0, -5}, layers::kPlayer);
+        GameObject& player = object("Player", {-4, 0, -5}, kPlayerLayer);
         controller_ = &player.addComponent<CharacterController>();
         controller_->setCenter(Vec3(0, 1, 0));
         playerLog_ = &player.addComponent<TriggerLog>();
@@ -192,7 +198,7 @@ protected:
 };
 
 TEST_F(CharacterTest, TriggerEnterOncePerEntryOnBothSides) {
-    GameObject& zone = object("Zone", {0, 1, -5}, layers::kTriggers);
+    GameObject& zone = object("Zone", {0, 1, -5}, kTriggersLayer);
     BoxCollider& box = zone.addComponent<BoxCollider>();
     box.setTrigger(true);
     box.setSize(Vec3(2, 2, 2));

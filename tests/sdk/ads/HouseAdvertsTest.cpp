@@ -88,6 +88,29 @@ TEST_F(HouseAdvertsOnDevice, LoadsTakeTheFormatsAdvertsInTurnAndABadFileKeepsThe
     for (std::size_t i = 0; i < seen.size(); ++i)
         EXPECT_EQ(seen[i], banners[i % banners.size()]->id);
 
+    // Whatever the format, the player never sees the same advert twice in a row.
+    device().settings().interstitialAutoCloseSeconds = 0.0f;
+    std::string last;
+    for (int i = 0; i < 12; ++i) {
+        std::string id;
+        if (i % 3 == 0) {
+            BannerView b("unit", AdSize::banner(), AdPosition::Top);
+            b.loadAd(AdRequest{});
+            seconds(1.0f);
+            id = device().views().at(0).advert.id;
+        } else {
+            InterstitialAd ad("unit");
+            ad.loadAd(AdRequest{});
+            seconds(1.0f);
+            ad.show();
+            id = device().views().back().advert.id;
+            device().closeFullScreen();
+            seconds(0.1f);
+        }
+        EXPECT_NE(id, last) << "advert " << i;
+        last = id;
+    }
+
     std::size_t before = device().inventory().adverts().size();
     EXPECT_FALSE(device().loadInventory("/nonexistent/inventory.json"));
     EXPECT_EQ(device().inventory().adverts().size(), before);

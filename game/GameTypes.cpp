@@ -3,6 +3,7 @@
 #include "game/camera/CameraTypes.h"
 #include "game/frontend/FrontendTypes.h"
 #include "game/mission/AmmoHud.h"
+#include "game/mission/CombatFeedback.h"
 #include "game/mission/MissionTypes.h"
 #include "kit/KitTypes.h"
 #include "kit/touch/TouchTypes.h"
@@ -20,6 +21,7 @@ void registerGameTypes() {
     registerMonetisationTypes();
     registerMissionTypes();
     registerAmmoHud();
+    registerCombatFeedback();
     registerCameraTypes();
 }
 

@@ -213,6 +213,7 @@ void registerKitTypes() {
             .field("invulnerable", &PlayerBody::invulnerable)
             .field("dead", &PlayerBody::dead)
             .field("lastDamageTime", &PlayerBody::lastDamageTime)
+            .field("lastDamageFrom", &PlayerBody::lastDamageFrom)
             .field("useHitObject", &PlayerBody::useHitObject)
             .field("useHitPoint", &PlayerBody::useHitPoint)
             .field("autoFireShots", &PlayerBody::autoFireShots)

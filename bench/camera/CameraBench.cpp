@@ -22,12 +22,12 @@
 #include "engine/math/Math.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/Layers.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/prefs/SettingsStore.h"
 #include "game/GameTypes.h"
 #include "game/camera/CameraControl.h"
+#include "kit/KitLayers.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ struct Rig {
         GameObject& root = world->createObject("Player Rig");
         GameObject& player = world->createObject("FPS Player", &root.transform());
         player.setTag("Player");
-        player.setLayer(layers::kPlayer);
+        player.setLayer(kit::layers::kPlayer);
         player.transform().setPosition({0, 0.91f, 0});
         auto& in = player.addComponent<kit::InputControl>();
         auto& capsule = player.addComponent<CharacterController>();
@@ -105,8 +105,7 @@ struct Rig {
         cam = &camera.addComponent<game::CameraControl>();
         cam->playerObj = &player;
         cam->offset = {-0.45f, 0.55f};
-        cam->clipMask =
-            static_cast<int>(layers::mask({layers::kDefault, layers::kObstacle, layers::kTerrain}));
+        cam->clipMask = static_cast<int>(kit::layers::kLevelGeometry);
 
         GameObject& weapons = world->createObject("FPS Weapons", &camera.transform());
         auto& pw = weapons.addComponent<kit::PlayerWeapons>();

@@ -51,6 +51,7 @@ public:
     // ---- state
     bool dead = false;
     float lastDamageTime = -10.0f;
+    engine::Vec3 lastDamageFrom{0.0f};  // where the last damage came from (the HUD points there)
     engine::Ref<engine::GameObject> useHitObject;  // what the last use ray hit
     engine::Vec3 useHitPoint{0.0f};
     int autoFireShots = 0;  // times auto fire pulled the trigger (tests, tuning)

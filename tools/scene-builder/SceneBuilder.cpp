@@ -308,6 +308,45 @@ void addWeaponReadout(Json::Array& hud) {
     hud.push_back(std::move(cue));
 }
 
+// What the fight tells the player (CombatFeedback): hit, headshot and kill markers at the
+// crosshair, red edge marks on the side damage came from, a low-health frame, and a kill feed.
+void addCombatFeedback(Json::Array& hud) {
+    hud.push_back(Ui::image("hitMarker", "HitMarker", centre(0, 0, 10, 10), "#FFFFFFE6", false, false));
+    hud.push_back(Ui::image("headshotMarker", "HeadshotMarker", centre(0, 0, 16, 16), "#FF5A3CE6", false, false));
+    hud.push_back(Ui::image("killMarker", "KillMarker", centre(0, 0, 24, 24), "#F2A900B3", false, false));
+    hud.push_back(Ui::image("damageLeft", "DamageLeft", {0, 0.5, 0, 0.5, 14, 0, 16, 320}, "#E03030B3", false, false));
+    hud.push_back(Ui::image("damageRight", "DamageRight", {1, 0.5, 1, 0.5, -14, 0, 16, 320}, "#E03030B3", false, false));
+    hud.push_back(Ui::image("damageFront", "DamageFront", {0.5, 1, 0.5, 1, 0, -110, 420, 14}, "#E03030B3", false, false));
+    hud.push_back(Ui::image("damageBehind", "DamageBehind", {0.5, 0, 0.5, 0, 0, 14, 420, 16}, "#E03030B3", false, false));
+    Json low = Ui::withComponents("lowHealth", "LowHealth", stretch(), {}, false);
+    low.set("children", Json::Array{Ui::image("", "Top", {0, 1, 1, 1, 0, -4, 0, 8}, "#C01818CC"),
+                                    Ui::image("", "Bottom", {0, 0, 1, 0, 0, 4, 0, 8}, "#C01818CC"),
+                                    Ui::image("", "Left", {0, 0, 0, 1, 4, 0, 8, 0}, "#C01818CC"),
+                                    Ui::image("", "Right", {1, 0, 1, 1, -4, 0, 8, 0}, "#C01818CC"),
+                                    Ui::text("", "Label", "LOW HEALTH", 26, {0.5, 0, 0.5, 0, 0, 140, 300, 36}, "MiddleCenter", "#FF4040FF")});
+    hud.push_back(std::move(low));
+    Json feed = Ui::withComponents("killFeed", "KillFeed", {1, 1, 1, 1, -170, -150, 320, 110}, {});
+    Json::Array lines;
+    for (int i = 0; i < 4; ++i)
+        lines.push_back(Ui::text("", "Line" + std::to_string(i + 1), "", 20, {0, 1, 1, 1, 0, -14.0 - 26 * i, 0, 26},
+                                 "MiddleRight", "#FFFFFFCC"));
+    feed.set("children", Json(std::move(lines)));
+    hud.push_back(std::move(feed));
+}
+
+Json combatFeedback() {
+    Json f = Json::object();
+    f.set("player", refTo("rig/FPS Player"));
+    f.set("weapons", refTo("rig/Camera Pivot/Main Camera/FPS Weapons"));
+    f.set("mission", refTo("scripts"));
+    f.set("counter", refTo("scripts"));
+    for (const char* k : {"hitMarker", "headshotMarker", "killMarker", "damageLeft", "damageRight", "damageFront",
+                          "damageBehind", "lowHealth"})
+        f.set(k, refTo(k));
+    f.set("killFeed", refTo("killFeed"));
+    return component("CombatFeedback", std::move(f));
+}
+
 Json weaponReadout() {
     Json f = Json::object();
     f.set("weapons", refTo("rig/Camera Pivot/Main Camera/FPS Weapons"));
@@ -348,9 +387,10 @@ Json canvas() {
         Ui::button("pauseButton", "PauseButton", "II", "Pause", {1, 1, 1, 1, -50, -40, 64, 56}),
     };
     addWeaponReadout(hud);
+    addCombatFeedback(hud);
     Json hudObject = object("", "HUD");
     hudObject.set("layer", kUiLayer);
-    hudObject.set("components", Json::Array{weaponReadout()});
+    hudObject.set("components", Json::Array{weaponReadout(), combatFeedback()});
     hudObject.set("children", Json(std::move(hud)));
 
     Json banner = Ui::withComponents("banner", "MissionAccomplishedPanel", centre(0, 120, 900, 110), {}, false);

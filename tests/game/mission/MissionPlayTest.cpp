@@ -177,6 +177,26 @@ TEST_F(MissionTest, TheHudShowsHealthAndGrenadesEveryFrame) {
     EXPECT_EQ(text("Canvas/GrenadeCountText"), "7");
 }
 
+TEST_F(MissionTest, TheHudSaysOnceWhenItsFieldsNameObjectsWithoutTheKitsComponents) {
+    play("Episode1", 0);
+    frame();
+    EXPECT_EQ(text("Canvas/HealthText"), "100");
+    // Pointed at the mouse-look object, which has neither a player body nor a weapon: the texts
+    // keep what they last showed, and each field's miss is said once.
+    stat().PlayerScr = &object("CameraPivot");
+    stat().GrenadeWeapon = &object("CameraPivot");
+    body().hitPoints = 500.0f;
+    frames(5);
+    EXPECT_EQ(text("Canvas/HealthText"), "100");
+    EXPECT_EQ(log.count("GameStat on \"Scripts\": \"CameraPivot\" has no player body (PlayerScr)"),
+              1u);
+    EXPECT_EQ(log.count("has no weapon behaviour (GrenadeWeapon)"), 1u);
+    // Pointed back, the HUD follows the body again.
+    stat().PlayerScr = &object("FPS Player");
+    frame();
+    EXPECT_EQ(text("Canvas/HealthText"), "50");
+}
+
 TEST_F(MissionTest, PausingDelaysTheBannerAndTheResultsByTheTimeSpentPaused) {
     play("Episode1", 2);  // no enemies: complete in the first frame
     frame();
@@ -302,6 +322,32 @@ TEST_F(MissionTest, ACompletedRunIsPaidOnceWhenLeftBeforeTheResults) {
     seconds(2.5f);
     frames(3);
     EXPECT_EQ(Prefs::GetInt("Coins"), 3000);
+}
+
+TEST_F(MissionTest, ASecondCompletionInARunPaysNothingMore) {
+    // Mission 2 has no enemies: the counter completes it in the first frame, paying 1000 with the
+    // results. A second CompleteFunction (a scene binding, a scenario call) may come before the
+    // results, after them, or just before the run is left; none of them pays again.
+    struct Case {
+        const char* when;
+        float callAfter;  // seconds after the first completion
+        bool leave;       // then leave the scene at once
+    } cases[] = {{"before the results", 2.0f, false},
+                 {"after the results", 6.0f, false},
+                 {"before leaving", 1.0f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        Prefs::SetInt("Coins", 0);
+        play("Episode1", 2);
+        frame();
+        seconds(c.callAfter);
+        stat().CompleteFunction();
+        if (c.leave)
+            load("Menu");
+        else
+            seconds(11.0f);  // both rounds of timers have run
+        EXPECT_EQ(Prefs::GetInt("Coins"), 1000);
+    }
 }
 
 TEST_F(MissionTest, TheSoundToggleMutesAndRestoresTheListenerAndTheOtherTwoChangeLabelsOnly) {

@@ -12,6 +12,7 @@
 #include "engine/core/AssetPath.h"
 #include "engine/data/SceneLoader.h"
 #include "engine/math/Math.h"
+#include "tests/support/TestSupport.h"
 
 namespace datatest {
 namespace {
@@ -700,8 +701,8 @@ INSTANTIATE_TEST_SUITE_P(Table, BadInput, ::testing::Range<std::size_t>(0, badCa
 // the scene, the object and the path, without blocking or reading without end.
 TEST_F(Loader, PrefabPathsOnDiskMustBeRegularFilesInsideTheAssetsFolder) {
     namespace fs = std::filesystem;
-    const fs::path base =
-        fs::temp_directory_path() / ("sortie-loader-disk-" + std::to_string(::getpid()));
+    const testsupport::TempDir temp("sortie-loader-disk");
+    const fs::path base = temp.path();
     const fs::path assets = base / "assets";
     fs::create_directories(assets / "prefabs" / "Folder.prefab.json");
     std::ofstream(base / "Outside.prefab.json") << R"({"prefab": {"name": "Outside"}})";
@@ -745,7 +746,6 @@ TEST_F(Loader, PrefabPathsOnDiskMustBeRegularFilesInsideTheAssetsFolder) {
         EXPECT_NE(found[0].message.find(c.prefab), std::string::npos) << found[0].message;
         EXPECT_NE(found[0].message.find(c.message), std::string::npos) << found[0].message;
     }
-    fs::remove_all(base);
 }
 
 TEST_F(Loader, EveryProblemOfAFileIsCollectedOnce) {

@@ -18,6 +18,7 @@
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/NavigationSystem.h"
 #include "tests/engine/world/WorldTestFixture.h"
+#include "tests/support/TestSupport.h"
 
 namespace engine::worldtest {
 namespace {
@@ -314,8 +315,8 @@ namespace {
 TEST(NavValidation, ValidateRunsTheNavigationChecksOfALoad) {
     namespace fs = std::filesystem;
     registerWorldTypes();
-    const fs::path assets =
-        fs::temp_directory_path() / ("sortie-nav-validate-" + std::to_string(::getpid()));
+    const testsupport::TempDir temp("sortie-nav-validate");
+    const fs::path assets = temp.path();
     fs::create_directories(assets / "scenes");
     auto scene = [&](const std::string& name, const std::string& settings) {
         std::ofstream(assets / "scenes" / (name + ".scene.json"))
@@ -343,7 +344,6 @@ TEST(NavValidation, ValidateRunsTheNavigationChecksOfALoad) {
               scenes + "Wrong.scene.json: settings.navigation.cellSize: expected a number");
     EXPECT_EQ(errors[2],
               scenes + "NotAnObject.scene.json: settings.navigation: expected an object");
-    fs::remove_all(assets);
 }
 
 }  // namespace

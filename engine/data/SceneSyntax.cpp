@@ -47,10 +47,11 @@ std::string parseErrorText(const std::string& what) {
     return at == std::string::npos ? what : what.substr(at + 2);
 }
 
-// Problems of one parse, each reported once (a prefab's problem repeats in every instance).
 constexpr const char* kObjectKeys =
     "id, name, tag, layer, active, position, rotation, scale, components, children; "
     "a prefab instance also: prefab, overrides";
+
+// Walks a parsed file, checking its shape, into the file's raw objects and problems.
 class RawBuilder {
 public:
     explicit RawBuilder(File& file) : f_(file), sink_(file.problems) {}

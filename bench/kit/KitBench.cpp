@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/common/BenchMain.h"
+
 #include <filesystem>
 #include <memory>
 
@@ -114,4 +116,4 @@ void BM_KitFight(benchmark::State& state) {
 BENCHMARK(BM_KitFight)->Args({0, 1})->Args({50, 0})->Args({50, 1})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-BENCHMARK_MAIN();
+SORTIE_BENCHMARK_MAIN()

@@ -94,6 +94,12 @@ struct Voice {
     bool paused = false;
     double cursor = 0.0;  // clip seconds played (Recording)
     ALuint al = 0;
+    // The motion values OpenAL last got, so that unchanged ones are not sent again: any sent
+    // value makes OpenAL recompute the source at the next mix.
+    bool motionSent = false;
+    float sentGain = 0.0f;
+    std::array<ALfloat, 3> sentPosition{};
+    std::array<ALfloat, 3> sentVelocity{};
 };
 
 struct Source {
@@ -253,6 +259,8 @@ struct AudioSystem::Impl {
     Vec3 listenerVel{0.0f};
     float listenerVolume = 1.0f;
     bool listenerMoved = false;
+    bool canDefer = false;
+    mutable bool deferring = false;
 
     std::vector<PlayRecord> plays;
 
@@ -260,8 +268,19 @@ struct AudioSystem::Impl {
     bool recording() const { return backend == AudioBackend::Recording || config.recordPlays; }
 
     // Several systems may live at once (tests, tools): each AL call goes to its own context.
+    // The loopback batches the changes between two updates (AL_SOFT_deferred_updates): OpenAL
+    // then prepares each changed source once for the mix instead of once per call.
     void makeCurrent() const {
         if (context && alcGetCurrentContext() != context) alcMakeContextCurrent(context);
+        if (canDefer && !deferring) {
+            alDeferUpdatesSOFT();
+            deferring = true;
+        }
+    }
+    void applyDeferred() const {
+        if (!deferring) return;
+        alProcessUpdatesSOFT();
+        deferring = false;
     }
 
     // --- start-up ----------------------------------------------------------------------------
@@ -380,6 +399,9 @@ struct AudioSystem::Impl {
         makeCurrent();
         alGetError();
         alEnable(AL_SOURCE_DISTANCE_MODEL);  // roll-off is per source
+        // Only where nothing mixes between updates: a device mixes all the time.
+        canDefer =
+            backend == AudioBackend::Loopback && alIsExtensionPresent("AL_SOFT_deferred_updates");
         alDopplerFactor(1.0f);
         if (const ALenum e = alGetError(); e != AL_NO_ERROR)
             Log::warning("audio: OpenAL set-up: " + alErrorName(e) +
@@ -421,23 +443,30 @@ struct AudioSystem::Impl {
         return std::min(s.volume * volumeScale * distanceGain(s), 1.0f);
     }
 
-    void applyMotion(const SourceSettings& s, const Voice& v) const {
-        ALfloat p[3] = {0, 0, 0};
-        ALfloat vel[3] = {0, 0, 0};
+    void applyMotion(const SourceSettings& s, Voice& v) const {
+        std::array<ALfloat, 3> p{0, 0, 0};
+        std::array<ALfloat, 3> vel{0, 0, 0};
+        float gain;
         if (isSpatial(s)) {
-            toAl(s.position, p);
-            toAl(listenerVel + s.dopplerLevel * (s.velocity - listenerVel), vel);
+            toAl(s.position, p.data());
+            toAl(listenerVel + s.dopplerLevel * (s.velocity - listenerVel), vel.data());
             // OpenAL caps at AL_MAX_GAIN (1) after its attenuation, as sourceGain() does.
-            alSourcef(v.al, AL_GAIN, s.volume * v.volumeScale);
+            gain = s.volume * v.volumeScale;
         } else {
             // Head-relative at the listener: no panning, no OpenAL attenuation, no Doppler.
-            alSourcef(v.al, AL_GAIN, sourceGain(s, v.volumeScale));
+            gain = sourceGain(s, v.volumeScale);
         }
-        alSourcefv(v.al, AL_POSITION, p);
-        alSourcefv(v.al, AL_VELOCITY, vel);
+        const bool all = !v.motionSent;
+        if (all || !sameBits(gain, v.sentGain)) alSourcef(v.al, AL_GAIN, gain);
+        if (all || !sameBits(p, v.sentPosition)) alSourcefv(v.al, AL_POSITION, p.data());
+        if (all || !sameBits(vel, v.sentVelocity)) alSourcefv(v.al, AL_VELOCITY, vel.data());
+        v.motionSent = true;
+        v.sentGain = gain;
+        v.sentPosition = p;
+        v.sentVelocity = vel;
     }
 
-    void applyAll(const SourceSettings& s, const Voice& v) const {
+    void applyAll(const SourceSettings& s, Voice& v) const {
         const bool spatial = isSpatial(s);
         alSourcef(v.al, AL_PITCH, s.pitch);
         alSourcei(v.al, AL_LOOPING, (!v.oneShot && s.loop) ? AL_TRUE : AL_FALSE);
@@ -448,13 +477,14 @@ struct AudioSystem::Impl {
         alSourcef(v.al, AL_REFERENCE_DISTANCE, s.minDistance);
         alSourcef(v.al, AL_MAX_DISTANCE, s.maxDistance);
         alSourcef(v.al, AL_ROLLOFF_FACTOR, spatial ? s.spatialBlend : 0.0f);
+        v.motionSent = false;
         applyMotion(s, v);
     }
 
-    void applySource(const Source& s, bool all) const {
+    void applySource(Source& s, bool all) const {
         if (!al() || s.voices.empty()) return;
         makeCurrent();
-        for (const Voice& v : s.voices) all ? applyAll(s.settings, v) : applyMotion(s.settings, v);
+        for (Voice& v : s.voices) all ? applyAll(s.settings, v) : applyMotion(s.settings, v);
     }
 
     ALuint bufferFor(const AudioClipPtr& clip) {
@@ -610,6 +640,8 @@ struct AudioSystem::Impl {
     bool finished(const Source& s, Voice& v, double dt) const {
         if (v.paused) return false;
         if (al()) {
+            // A looping clip plays until it is stopped: no need to ask OpenAL every update.
+            if (!v.oneShot && s.settings.loop) return false;
             ALint state = AL_STOPPED;
             alGetSourcei(v.al, AL_SOURCE_STATE, &state);
             return state == AL_STOPPED;
@@ -628,10 +660,13 @@ struct AudioSystem::Impl {
         if (!std::isfinite(dt) || dt < 0.0) dt = 0.0;
         if (al()) {
             makeCurrent();
+            // Only what depends on the listener changes: 2D gains with its position, 3D
+            // velocities with its velocity; applyMotion sends just the values that moved.
             if (listenerMoved) {
-                for (const Source& s : sources)
+                for (Source& s : sources)
                     if (s.alive) applySource(s, false);
             }
+            applyDeferred();
             if (backend == AudioBackend::Loopback) mixFor(dt);
         }
         listenerMoved = false;

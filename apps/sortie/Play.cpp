@@ -11,12 +11,12 @@
 #include "apps/sortie/WindowedPlay.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
-#include "engine/data/AssetValidator.h"
 #include "engine/data/SceneManager.h"
+#include "engine/data/AssetValidator.h"
 #include "engine/platform/Platform.h"
-#include "engine/runtime/WorldServices.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiSystem.h"
+#include "engine/runtime/WorldServices.h"
 #include "engine/ui/UiTypes.h"
 #include "game/GameTypes.h"
 #include "game/frontend/EpisodeLauncher.h"
@@ -37,8 +37,7 @@ bool hasDisplay() {
 void printScreen(World& world) {
     std::vector<std::string> texts;
     world.visitObjects(false, [&](const GameObject& go) {
-        if (const Text* t = go.getComponent<Text>();
-            t && t->isActiveAndEnabled() && !t->text().empty())
+        if (const Text* t = go.getComponent<Text>(); t && t->isActiveAndEnabled() && !t->text().empty())
             texts.push_back(t->text());
         return true;
     });
@@ -57,18 +56,16 @@ constexpr float kMissionTimeLimit = 600.0f;  // game seconds a mission may take
 bool chooseEpisodeMission(Game& game, float step) {
     World& world = game.world();
     const long long menuFrames = static_cast<long long>(kMenuWait / step);
-    for (long long i = 0;
-         i < menuFrames && world.sceneName() != kMenuScene && !Platform::quitRequested(); ++i)
+    for (long long i = 0; i < menuFrames && world.sceneName() != kMenuScene && !Platform::quitRequested(); ++i)
         game.frame();
     if (world.sceneName() != kMenuScene) {
-        std::cout << "autopilot: the scene '" << kMenuScene << "' did not come up (stuck in '"
-                  << world.sceneName() << "')\n";
+        std::cout << "autopilot: the scene '" << kMenuScene << "' did not come up (stuck in '" << world.sceneName()
+                  << "')\n";
         return false;
     }
     if (game.scenes().buildList().indexOf(kEpisodeScene) < 0) {
         std::cout << "autopilot: the scene '" << kEpisodeScene
-                  << "' is not in the build list (assets/scenes/build.json); there is no mission "
-                     "to play\n";
+                  << "' is not in the build list (assets/scenes/build.json); there is no mission to play\n";
         return false;
     }
     world.makeCurrent();
@@ -95,8 +92,8 @@ int runAutopilot(Game& game, const CliOptions& cli) {
     const auto runStart = Clock::now();
     Clock::time_point missionWallStart{};
     double missionGameStart = 0.0, missionWall = 0.0, missionGame = 0.0;
-    // Mission switches: from a mission's results (or the menu) to the mission that follows has
-    // begun, its first frames included (kSwitchTail), where the reload's work shows.
+    // Mission switches: from a mission's results (or the menu) until the next mission has begun,
+    // its first frames included (kSwitchTail), where the reload's work shows.
     constexpr int kSwitchTail = 10;
     int switchTail = 0;
     bool switching = true;
@@ -136,11 +133,10 @@ int runAutopilot(Game& game, const CliOptions& cli) {
                       << missionWall << " s ("
                       << std::llround(missionWall > 0.0 ? missionGame / missionWall : 0.0)
                       << "x real time); from the menu on, loads included, " << runWall << " s\n";
+            const double between = runWall > 0.0 ? 100.0 * (runWall - missionWall) / runWall : 0.0;
             std::cout << "autopilot: mission switches: " << switches << ", between missions "
-                      << std::llround(runWall > 0.0 ? 100.0 * (runWall - missionWall) / runWall
-                                                    : 0.0)
-                      << "% of the wall time, the longest frame at a switch " << worstSwitchFrameMs
-                      << " ms\n";
+                      << std::llround(between) << "% of the wall time, the longest frame at a switch "
+                      << worstSwitchFrameMs << " ms\n";
             return 0;
         }
         if (pilot.missionTime() > kMissionTimeLimit) {
@@ -167,9 +163,7 @@ int runPlay(const CliOptions& cli) {
     const bool started = cli.scene.empty() ? game.boot() : game.loadScene(cli.scene);
     if (started)
         std::cout << "sortie: '" << game.world().sceneName() << "' loaded in "
-                  << std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                               loadStart)
-                         .count()
+                  << std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - loadStart).count()
                   << " ms\n";
     if (!started) {
         std::cerr << "sortie: the game could not start (see the log above)\n";
@@ -194,17 +188,15 @@ int runValidate(const CliOptions& cli) {
     registerUiTypes();
     registerWorldTypes();
     game::registerGameTypes();
-    const std::filesystem::path assets =
-        cli.game.assetsDir.empty() ? defaultAssetsDir() : cli.game.assetsDir;
+    const std::filesystem::path assets = cli.game.assetsDir.empty() ? defaultAssetsDir() : cli.game.assetsDir;
     const AssetProblems problems = validateAssets(assets);
     int errors = 0;
     for (const AssetProblem& p : problems) {
         std::cout << p.describe() << "\n";
         if (p.isError()) ++errors;
     }
-    std::cout << "validate: " << errors << " error(s), "
-              << (problems.size() - static_cast<std::size_t>(errors)) << " warning(s) in "
-              << assets.string() << "\n";
+    std::cout << "validate: " << errors << " error(s), " << (problems.size() - static_cast<std::size_t>(errors))
+              << " warning(s) in " << assets.string() << "\n";
     return errors == 0 ? 0 : 1;
 }
 

@@ -20,10 +20,13 @@
 #include <AL/alext.h>
 
 #include "engine/audio/AudioSystem.h"
+#include "engine/audio/openal/OpenAlDevice.h"
 
 namespace {
 
 using namespace engine;
+
+const bool kOpenAl = (installOpenAlAudio(), true);
 
 constexpr double kFrame = 1.0 / 60.0;
 constexpr int kSources = 64;

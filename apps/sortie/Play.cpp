@@ -8,7 +8,7 @@
 
 #include "apps/sortie/Autopilot.h"
 #include "apps/sortie/Scenario.h"
-#include "apps/sortie/WindowedPlay.h"
+#include "apps/sortie/WindowModule.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/data/SceneManager.h"
@@ -153,7 +153,7 @@ int runAutopilot(Game& game, const CliOptions& cli) {
 int runPlay(const CliOptions& cli) {
     GameOptions options = cli.game;
     if (!cli.headlessForced && hasDisplay()) {
-        const int code = runWindowed(cli);
+        const int code = runWindowedModule(cli);
         if (code >= 0) return code;
         std::cout << "sortie: no window could be opened; playing headless\n";
     }

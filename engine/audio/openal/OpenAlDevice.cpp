@@ -6,6 +6,8 @@
 #include <AL/alext.h>
 
 #include <array>
+#include <cstdlib>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -252,6 +254,17 @@ private:
         return true;
     }
 
+    // OpenAL Soft loads every sound-server backend it knows (PulseAudio, JACK and some thirty
+    // libraries with them) at its first call. A loopback device needs none of them: when the
+    // loopback is the process's first OpenAL call, it starts with the null backend alone.
+    static ALCdevice* openLoopbackWithoutBackends() {
+        const char* given = std::getenv("ALSOFT_DRIVERS");
+        if (!given) setenv("ALSOFT_DRIVERS", "null", 1);
+        ALCdevice* d = alcLoopbackOpenDeviceSOFT(nullptr);
+        if (!given) unsetenv("ALSOFT_DRIVERS");  // what the process runs later sees its own
+        return d;
+    }
+
     bool openLoopback(const AudioDeviceRequest& r, std::string& why) {
         rate_ = r.sampleRate;
         if (!loopbackRateInRange(rate_)) {
@@ -270,7 +283,7 @@ private:
             why = "OpenAL has no loopback device (ALC_SOFT_loopback)";
             return false;
         }
-        device_ = alcLoopbackOpenDeviceSOFT(nullptr);
+        device_ = openLoopbackWithoutBackends();
         if (!device_) {
             why = "cannot open an OpenAL loopback device";
             return false;

@@ -3,10 +3,10 @@
 #include <dlfcn.h>
 
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <system_error>
 
-#include "engine/core/Log.h"
 
 namespace sortie {
 namespace {
@@ -28,13 +28,14 @@ int runWindowedModule(const CliOptions& cli) {
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
         const char* why = dlerror();
-        engine::Log::warning("window: cannot load " + path.string() + ": " +
-                             (why ? why : "unknown error"));
+        // Before the game (and its log) exists: straight to the terminal.
+        std::cerr << "sortie: cannot load the window module " << path.string() << ": "
+                  << (why ? why : "unknown error") << "\n";
         return -1;
     }
     const auto entry = reinterpret_cast<Entry>(dlsym(module, SORTIE_WINDOW_ENTRY));
     if (!entry) {
-        engine::Log::warning("window: " + path.string() + " has no " SORTIE_WINDOW_ENTRY);
+        std::cerr << "sortie: " << path.string() << " has no " SORTIE_WINDOW_ENTRY "\n";
         return -1;
     }
     return entry(&cli);

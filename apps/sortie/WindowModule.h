@@ -11,7 +11,7 @@
 namespace sortie {
 
 // Loads the module and plays in a window. Returns the exit code, or -1 when there is no window
-// (no module, or it could not open one; the reason is logged) and the caller plays headless.
+// (no module, or it could not open one; the reason is printed) and the caller plays headless.
 int runWindowedModule(const CliOptions& cli);
 
 }  // namespace sortie

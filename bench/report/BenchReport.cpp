@@ -19,6 +19,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -163,7 +164,13 @@ private:
         if (it == suites_.end()) {
             const fs::path file = dir_ / (suite + ".json");
             std::ifstream in(file);
-            json j = json::parse(in, nullptr, false);
+            std::stringstream text;
+            text << in.rdbuf();
+            // Google Benchmark writes NaN and Infinity for undefined counters (a coefficient of
+            // variation of zero, a rate of nothing): JSON has no such numbers.
+            static const std::regex kNotANumber(R"((:\s*)-?(NaN|nan|Infinity|inf)\b)");
+            json j =
+                json::parse(std::regex_replace(text.str(), kNotANumber, "$1null"), nullptr, false);
             if (!in.is_open())
                 error = suite + ": no results (" + file.string() + "): did it run?";
             else if (j.is_discarded() || !j.contains("benchmarks"))
@@ -271,10 +278,10 @@ int main(int argc, char** argv) {
     std::size_t w = 6;
     for (const Row& r : rows) w = std::max(w, r.label.size() + 1);
     std::cout << "\n"
-              << pad("figure", w) << pad("value", 14) << pad("anchor", 14) << pad("ratio", 9)
+              << pad("figure", w) << pad("value", 22) << pad("anchor", 22) << pad("ratio", 9)
               << pad("goal", 11) << "\n";
     for (const Row& r : rows)
-        std::cout << pad(r.label, w) << pad(r.figure, 14) << pad(r.anchor, 14) << pad(r.ratio, 9)
+        std::cout << pad(r.label, w) << pad(r.figure, 22) << pad(r.anchor, 22) << pad(r.ratio, 9)
                   << pad(r.goal, 11) << r.verdict << "\n";
 
     // A failure the table does not list still fails the run.

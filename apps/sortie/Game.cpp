@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "engine/audio/AudioSystem.h"
+#include "engine/audio/openal/OpenAlDevice.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/data/SceneManager.h"
@@ -71,6 +72,7 @@ Game::Game(GameOptions options) : options_(std::move(options)) {
     WorldServicesConfig services;
     services.assetsDir = options_.assetsDir;
     if (!dataDir_.empty()) services.navCacheDir = dataDir_ / "navcache";
+    installOpenAlAudio();  // the executable chooses the sound device library
     services.audio.backend = options_.headless ? AudioBackend::Loopback : AudioBackend::Device;
     // A headless game mixes into memory and never opens a device; keep the audio library from
     // probing the system's sound servers at start-up (a stale JACK server file makes that probe

@@ -4,6 +4,8 @@
 // reload of the unchanged file through the scene cache.
 
 #include <benchmark/benchmark.h>
+
+#include "bench/common/BenchMain.h"
 #include <unistd.h>
 
 #include <filesystem>
@@ -238,4 +240,4 @@ BENCHMARK(BM_ReloadJustWrittenScene)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+SORTIE_BENCHMARK_MAIN()

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (error.empty()) __builtin_trap();  // a refusal always says why
         return 0;
     }
-    const std::string scene = scene_builder::buildScene(level, "levels/fuzz.json").dump();
+    const std::string scene = scene_builder::buildScene(level, "levels/fuzz.json", level.scene).dump();
     if (scene.empty()) __builtin_trap();
     return 0;
 }

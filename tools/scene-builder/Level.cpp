@@ -19,10 +19,15 @@ struct Bad : std::runtime_error {
     explicit Bad(const std::string& message) : std::runtime_error(message) {}
 };
 
+// Levels are a few hundred metres across; larger numbers are mistakes (and would overflow the
+// arithmetic that places arenas and the ints that messages print).
+constexpr double kLargest = 1e6;
+
 double number(Value v, const std::string& where) {
     if (!v.isNumber()) throw Bad(where, "expected a number");
     const double d = v.asDouble();
-    if (!std::isfinite(d)) throw Bad(where, "expected a finite number");
+    if (!std::isfinite(d) || std::fabs(d) > kLargest)
+        throw Bad(where, "expected a number from -1000000 to 1000000");
     return d;
 }
 
@@ -193,11 +198,16 @@ bool readLevel(const std::string& text, const std::string& fileName, Level& out,
     }
     try {
         Value root = tree.root();
-        checkKeys(root, fileName, {"scene", "spacing", "columns", "soldier", "missions"});
+        checkKeys(root, fileName, {"scene", "chapterScene", "spacing", "columns", "soldier", "missions"});
         Value scene = root.find("scene");
         if (!scene.isString() || scene.str().empty())
             throw Bad(fileName + ": scene", "expected the scene's name");
         out.scene = scene.string();
+        if (Value chapter = root.find("chapterScene"); chapter.valid()) {
+            if (!chapter.isString() || chapter.str().empty() || chapter.str() == out.scene)
+                throw Bad(fileName + ": chapterScene", "expected a scene name other than \"scene\"");
+            out.chapterScene = chapter.string();
+        }
         if (Value sp = root.find("spacing"); sp.valid())
             out.spacing = positive(sp, fileName + ": spacing");
         if (Value c = root.find("columns"); c.valid()) {

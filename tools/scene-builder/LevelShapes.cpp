@@ -27,10 +27,14 @@ std::string at(const std::string& where, std::size_t i) {
     return where + "[" + std::to_string(i) + "]";
 }
 
+// As for the rest of the description: larger numbers are mistakes.
+constexpr double kLargest = 1e6;
+
 double number(Value v, const std::string& where) {
     if (!v.isNumber()) throw Bad(where, "expected a number");
     const double d = v.asDouble();
-    if (!std::isfinite(d)) throw Bad(where, "expected a finite number");
+    if (!std::isfinite(d) || std::fabs(d) > kLargest)
+        throw Bad(where, "expected a number from -1000000 to 1000000");
     return d;
 }
 

@@ -40,8 +40,9 @@ protected:
     static void SetUpTestSuite() {
         dir_ = std::make_unique<testsupport::TempDir>("built-places");
         const std::filesystem::path scene = dir_->path() / "BuiltPlaces.scene.json";
-        testsupport::writeFile(
-            scene, scene_builder::buildScene(readFixture("places.json"), "places.json").dump());
+        testsupport::writeFile(scene, scene_builder::buildScene(readFixture("places.json"),
+                                                                "places.json", "BuiltPlaces")
+                                          .dump());
         sortie::GameOptions o;
         o.dataDir = dir_->path() / "data";
         o.logToStderr = false;
@@ -231,7 +232,7 @@ TEST(LevelShapesRead, ABuildingBecomesWallsWithItsGapsStepsSlabsAndARoof) {
     scene_builder::Level level;
     std::string error;
     ASSERT_TRUE(scene_builder::readLevel(text, "m.json", level, error)) << error;
-    const std::string scene = scene_builder::buildScene(level, "m.json").dump();
+    const std::string scene = scene_builder::buildScene(level, "m.json", level.scene).dump();
     auto count = [&](const std::string& needle) {
         int n = 0;
         for (std::size_t at = scene.find(needle); at != std::string::npos;

@@ -27,7 +27,7 @@ std::string sceneOf(const std::string& name) {
     const std::string text =
         testsupport::readFile(kSource / "tools/scene-builder/testdata/validate" / name);
     EXPECT_TRUE(scene_builder::readLevel(text, name, level, error)) << error;
-    return scene_builder::buildScene(level, name).dump();
+    return scene_builder::buildScene(level, name, level.scene).dump();
 }
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {

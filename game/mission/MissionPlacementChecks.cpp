@@ -174,14 +174,28 @@ void checkMissionPlacements(const SceneDescription& d, const std::filesystem::pa
                        " is off the navigation mesh");
     }
     const std::vector<ObjectLink> levels = links(*stat, "Levels");
-    for (std::size_t i = 0; i < levels.size(); ++i)
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        // Where the mission's player starts, when that is on the mesh: every enemy must be
+        // walkable to from there, or the mission cannot be finished.
+        std::optional<Vec3> start;
+        if (i < spawns.size() && !spawns[i].isNull()) {
+            const Vec3 s = world[static_cast<std::size_t>(spawns[i].object)];
+            if (mesh->isOnMesh(s)) start = s;
+        }
         for (int enemy : countableEnemies(d, levels[i].object)) {
             const Vec3 p = world[static_cast<std::size_t>(enemy)];
             if (!mesh->isOnMesh(p))
                 report(d, problems, ProblemSeverity::Error, enemy, "Die", "",
                        "an enemy of mission " + std::to_string(i) + " at " + describe(p) +
                            " is off the navigation mesh: it cannot move, nor be walked to");
+            else if (start && mesh->findPath(*start, p, NavMesh::kOnMeshHalfExtents).status !=
+                                  NavPathStatus::Complete)
+                report(d, problems, ProblemSeverity::Error, enemy, "Die", "",
+                       "an enemy of mission " + std::to_string(i) + " at " + describe(p) +
+                           " cannot be walked to from the mission's spawn point " +
+                           describe(*start));
         }
+    }
 }
 
 void checkMissionPlacementsInPlace(const SceneDescription& scene, AssetProblems& problems) {

@@ -2,7 +2,8 @@
 // `sortie validate` checks of where a gameplay scene puts things (scenes holding a GameStat):
 //   errors   a mission's spawn point, or an enemy that the mission can count, off the scene's
 //            navigation mesh (the player would start in a wall, the enemy could never move or
-//            be walked to); two objects sharing a name that components look up ("Scripts",
+//            be walked to), or on it but out of reach of the mission's spawn point (in another
+//            arena, behind a wall without a gap); two objects sharing a name that components look up ("Scripts",
 //            "FPS Player", "FPS Weapons", "NPC Manager"): the lookup would find either
 //   warnings the scene has no navigation mesh to check against
 // The navigation mesh is built from the description as the loader would build it (no cache).

@@ -56,8 +56,9 @@ std::string errors(const std::string& sceneText) {
     return out;
 }
 
-TEST(MissionPlacementChecks, ACleanMissionWithAWaveAndAnEnemyUpstairsPasses) {
-    EXPECT_EQ(errors(sceneOf("clean.json")), "");
+TEST(MissionPlacementChecks, CleanMissionsPass) {
+    EXPECT_EQ(errors(sceneOf("clean.json")), "");  // a wave, an enemy upstairs
+    EXPECT_EQ(errors(sceneOf("two_missions.json")), "");
 }
 
 TEST(MissionPlacementChecks, EachBrokenSceneGetsTheErrorOfItsFault) {
@@ -76,6 +77,12 @@ TEST(MissionPlacementChecks, EachBrokenSceneGetsTheErrorOfItsFault) {
          "mission 1 at (150.00, 0.00, -19.90) is off the navigation mesh"},
         {"a prop named like the mission controller's object", sceneOf("shared_name.json"),
          "Scripts: a second object named \"Scripts\" (the first is Arenas/Arena0/Scripts)"},
+        // Mission 1's enemy stands in mission 0's arena: on the mesh, but not where its player is.
+        {"an enemy out of reach of its mission's spawn",
+         replaced(sceneOf("two_missions.json"), "\"position\": [4, 0, 5]",
+                  "\"position\": [-146, 0, 5]"),
+         "Levels/Mission1/Soldier1: Die: an enemy of mission 1 at (4.00, 0.00, 5.00) cannot be "
+         "walked to from the mission's spawn point (150.00, 0.00, -15.00)"},
         {"a total one above the enemies placed",
          replaced(clean, "\"LevelEnemies\": [3]", "\"LevelEnemies\": [4]"),
          "mission 0 totals 4 enemies but its objects hold 3 death handlers"},

@@ -2,6 +2,7 @@
 
 #include "game/frontend/FrontendTypes.h"
 #include "game/mission/MissionTypes.h"
+#include "game/npc/NpcTypes.h"
 #include "kit/KitTypes.h"
 #include "kit/touch/TouchTypes.h"
 #include "game/monetisation/MonetisationTypes.h"
@@ -17,6 +18,7 @@ void registerGameTypes() {
     registerFrontendTypes();
     registerMonetisationTypes();
     registerMissionTypes();
+    registerNpcTypes();
 }
 
 }  // namespace game

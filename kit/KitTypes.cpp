@@ -9,6 +9,7 @@
 #include "engine/runtime/WorldServices.h"
 #include "kit/enemy/EnemyHealth.h"
 #include "kit/enemy/Soldier.h"
+#include "kit/npc/NpcTypes.h"
 #include "kit/player/CameraAnims.h"
 #include "kit/player/Effects.h"
 #include "kit/player/GunSway.h"
@@ -33,6 +34,7 @@ void registerKitTypes() {
     // The engine components the kit's prefabs carry (colliders, agents, sources, cameras).
     registerWorldTypes();
     TypeRegistry& r = TypeRegistry::instance();
+    registerNpcKitTypes();
 
     r.add<InputControl>("InputControl", [](TypeBuilder<InputControl>& b) {
         b.field("readDevices", &InputControl::readDevices)

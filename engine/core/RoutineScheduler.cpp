@@ -39,7 +39,7 @@ const RoutineSlot* RoutineScheduler::slotFor(const RoutineHandle& h) const {
 
 bool RoutineScheduler::running(const RoutineHandle& handle) const { return slotFor(handle) != nullptr; }
 
-RoutineHandle RoutineScheduler::start(Behaviour& owner, Routine routine) {
+RoutineHandle RoutineScheduler::start(Behaviour& owner, Routine routine, const char* name) {
     Routine::Handle h = routine.release();
     if (!h) return {};
     std::uint32_t index;
@@ -57,6 +57,7 @@ RoutineHandle RoutineScheduler::start(Behaviour& owner, Routine routine) {
     slot.generation = nextGeneration_++;
     if (nextGeneration_ == 0) nextGeneration_ = 1;
     slot.owner = &owner;
+    slot.name = name;
     slot.wait = RoutineWait::None;
     slot.stopRequested = false;
     slot.waiters.clear();
@@ -99,6 +100,7 @@ void RoutineScheduler::finish(RoutineSlot& slot) {
     slot.handle = {};
     slot.generation = 0;
     slot.owner = nullptr;
+    slot.name = nullptr;
     slot.wait = RoutineWait::None;
     std::vector<RoutineHandle> waiters = std::move(slot.waiters);
     slot.waiters.clear();
@@ -116,6 +118,15 @@ void RoutineScheduler::stop(const RoutineHandle& handle) {
         return;
     }
     finish(*slot);
+}
+
+bool RoutineScheduler::runningNamed(const Behaviour& owner, std::string_view name) const {
+    for (std::uint32_t i : owner.routineSlots_) {
+        if (i >= slots_.size()) continue;
+        const RoutineSlot& s = *slots_[i];
+        if (s.generation != 0 && s.owner == &owner && s.name && name == s.name) return true;
+    }
+    return false;
 }
 
 void RoutineScheduler::stopAll(Behaviour& owner) {

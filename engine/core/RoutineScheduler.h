@@ -6,6 +6,7 @@
 #include <memory>
 #include <queue>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Ref.h"
@@ -25,6 +26,7 @@ struct RoutineSlot {
     std::uint32_t index = 0;
     std::uint32_t generation = 0;  // 0: free
     Behaviour* owner = nullptr;
+    const char* name = nullptr;  // the routine's name when started with one (static storage)
     RoutineWait wait = RoutineWait::None;
     std::int64_t suspendFrame = 0;
     double deadline = 0.0;
@@ -40,11 +42,13 @@ public:
     RoutineScheduler(const RoutineScheduler&) = delete;
     RoutineScheduler& operator=(const RoutineScheduler&) = delete;
 
-    RoutineHandle start(Behaviour& owner, Routine routine);
+    RoutineHandle start(Behaviour& owner, Routine routine, const char* name = nullptr);
     void stop(const RoutineHandle& handle);
     void stopAll(Behaviour& owner);
     bool running(const RoutineHandle& handle) const;
     std::size_t runningCount() const { return live_; }
+    // Whether `owner` has a running routine started under `name` (one waiting on another counts).
+    bool runningNamed(const Behaviour& owner, std::string_view name) const;
 
     // Called by the awaitables.
     void waitSeconds(RoutineSlot& slot, float seconds);

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "engine/physics/Physics.h"
+
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/math/Types.h"
@@ -64,6 +66,9 @@ public:
     InputControl* input() const;
 
 private:
+    // A use ray on an NPC (or a body part) orders it; one on layer-0 ground sends the NPCs that
+    // follow or hold a position there.
+    void useNpcOrGround(const engine::RayHit& hit);
     void checkFailure();
     void autoFire();
     void goDown();

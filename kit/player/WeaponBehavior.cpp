@@ -10,6 +10,9 @@
 #include "engine/physics/Collider.h"
 #include "engine/prefs/Prefs.h"
 #include "kit/enemy/EnemyHealth.h"
+#include "kit/npc/CharacterDamage.h"
+#include "kit/npc/NPCRegistry.h"
+#include "kit/npc/NpcAgent.h"
 #include "kit/player/Effects.h"
 #include "kit/player/KitLinks.h"
 #include "kit/player/MouseLook.h"
@@ -85,6 +88,14 @@ bool applyPlayerHit(const RayHit& hit, float damage, const Vec3& from) {
     }
     if (auto* health = go->getComponentInParent<EnemyHealth>()) {
         health->applyDamage(amount, from);
+        return true;
+    }
+    // An NPC takes the player's hits only while its agent is enabled (alive and acting).
+    if (auto* npcDamage = go->getComponentInParent<CharacterDamage>()) {
+        NpcAgent* npc = npcDamage->getComponent<NpcAgent>();
+        if (npc && !npc->isActiveAndEnabled()) return false;
+        NPCRegistry* registry = npcRegistry();
+        npcDamage->applyDamage(amount, registry ? registry->player() : World::get().find(kPlayerObject));
         return true;
     }
     // Anything else that takes damage by name (the NPC agents' damage component).

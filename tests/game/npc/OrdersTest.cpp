@@ -1,0 +1,1 @@
+#include "tests/game/npc/NpcTestWorld.h"

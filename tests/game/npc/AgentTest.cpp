@@ -189,5 +189,194 @@ TEST_F(NpcTest, FootstepsFollowTheWalkAndRunIntervals) {
     }
 }
 
+
+
+TEST_F(NpcTest, PerceptionIsIdleForASecondAfterSpawning) {
+    placePlayer({0, 0, 0}, 180.0f);
+    AI& ai = npc({0, 0, 8}, 180.0f, [](AI& a) { a.factionNum = 2; });
+    seconds(0.2f);  // spawned
+    const float spawned = ai.spawnTime;
+    ASSERT_GT(spawned, 0.0f);
+    while (Time::time() < spawned + 0.95f) {
+        EXPECT_FALSE(ai.targetVisible);
+        EXPECT_FALSE(ai.isRoutineRunning("AttackTarget"));
+        frame();
+    }
+    EXPECT_TRUE(until([&] { return ai.isRoutineRunning("AttackTarget"); }, 1.0f));
+    EXPECT_TRUE(ai.targetVisible);
+    EXPECT_TRUE(ai.trace().contains(NpcMode::Attacking, "saw the player"));
+}
+
+TEST_F(NpcTest, AFriendlyNpcIgnoresThePlayerUntilProvoked) {
+    placePlayer({0, 0, 0}, 180.0f);
+    AI& ai = npc({0, 0, 6}, 180.0f, [](AI& a) { a.factionNum = 1; });
+    kit::WeaponBehavior* gun = body->weapons()->current();
+    seconds(1.5f);
+    for (int i = 0; i < 3; ++i) {
+        if (gun) gun->shootStartTime = Time::time();  // shots right beside it
+        seconds(0.5f);
+    }
+    EXPECT_FALSE(ai.heardPlayer);
+    EXPECT_FALSE(ai.targetVisible);
+    EXPECT_FALSE(ai.isRoutineRunning("AttackTarget"));
+    EXPECT_EQ(ai.target.get(), nullptr);
+
+    // Hurt below 0.65 of its hit points by the player: it turns on the player for good.
+    auto* damage = ai.getComponent<kit::CharacterDamage>();
+    damage->applyDamage(40.0f, player);  // 100 -> 60: not provoked yet (60 is not below 65 before)
+    EXPECT_FALSE(ai.playerAttacked);
+    damage->applyDamage(10.0f, player);  // 60 before the hit
+    EXPECT_TRUE(ai.playerAttacked);
+    EXPECT_TRUE(ai.damaged);
+    EXPECT_EQ(ai.target.get(), &player->transform());
+    EXPECT_TRUE(until([&] { return ai.isRoutineRunning("AttackTarget"); }, 1.0f));
+}
+
+TEST_F(NpcTest, ThePlayerBehindAnUnalertedNpcIsNotSeenPastAbout117Degrees) {
+    struct Case {
+        float degrees;
+        bool sprint;
+        bool seen;
+    };
+    for (const Case c : {Case{110.0f, false, true}, Case{116.0f, false, true}, Case{118.0f, false, false},
+                         Case{170.0f, false, false}, Case{170.0f, true, true}}) {
+        SCOPED_TRACE(testing::Message() << c.degrees << "° sprint " << c.sprint);
+        // Out of range while it settles, so nothing alerts it first.
+        AI& ai = npc({0, 0, 0}, 0.0f, [](AI& a) {
+            a.factionNum = 2;
+            a.attackRange = 1.0f;
+        });
+        seconds(1.5f);
+        ai.attackRange = ai.attackRangeAmt = 30.0f;
+        // The aim point (a quarter of the capsule up) `degrees` off the facing, level with the eye.
+        const float capsule = walker->capsuleHeight();
+        const float r = 8.0f;
+        const Vec3 eye = ai.transform().position() + Vec3{0, ai.eyeHeight, 0};
+        const float a = c.degrees * math::kDeg2Rad;
+        const Vec3 aim = eye + Vec3{std::sin(a) * r, 0.0f, std::cos(a) * r};
+        placePlayer(aim - Vec3{0, 0.91f + 0.25f * capsule, 0});
+        walker->sprintActive = c.sprint;
+        ai.CanSeeTarget();
+        ai.target = &player->transform();
+        ai.targetEyeHeight = 0.25f * capsule;
+        ai.CanSeeTarget();
+        walker->sprintActive = false;
+        EXPECT_EQ(ai.targetVisible, c.seen);
+        EXPECT_EQ(ai.playerIsBehind, !c.seen);
+        world->destroy(ai.gameObject());
+        frame();
+    }
+}
+
+TEST_F(NpcTest, ShotsAreHeardWithinListenRangeUnlessSilenced) {
+    struct Case {
+        float distance;
+        bool silenced;
+        bool heard;
+    };
+    for (const Case c : {Case{20.0f, false, true}, Case{20.0f, true, false}, Case{35.0f, false, false}}) {
+        SCOPED_TRACE(testing::Message() << c.distance << " silenced " << c.silenced);
+        // Facing away from the player, on the far side of the cover wall: it can only hear.
+        AI& ai = npc({0, 0, 14}, 0.0f, [](AI& a) { a.factionNum = 2; });
+        placePlayer({0, 0, 14 - c.distance});
+        seconds(1.5f);
+        kit::WeaponBehavior* gun = body->weapons()->current();
+        ASSERT_NE(gun, nullptr);
+        gun->silentShots = c.silenced;
+        gun->shootStartTime = Time::time();
+        seconds(0.4f);
+        EXPECT_EQ(ai.heardPlayer, c.heard);
+        EXPECT_EQ(ai.isRoutineRunning("AttackTarget"), c.heard);
+        if (c.heard) {
+            EXPECT_TRUE(ai.trace().contains(NpcMode::Attacking, "heard the player"));
+        }
+        gun->silentShots = false;
+        gun->shootStartTime = -10.0f;
+        world->destroy(ai.gameObject());
+        frame();
+    }
+}
+
+TEST_F(NpcTest, ItShootsOnlyWithinShootRangeAndFacingItsTarget) {
+    placePlayer({20, 0, 0}, 180.0f);
+    // 15.5 away: chased, never shot at.
+    AI& far = npc({20, 0, 15.5f}, 180.0f, [](AI& a) {
+        a.factionNum = 2;
+        a.shootRange = 15.0f;
+        a.runSpeed = 0.0f;  // stays where it is, so the distance holds
+    });
+    auto* farGun = far.getComponent<kit::NPCAttack>();
+    seconds(4.0f);
+    EXPECT_TRUE(far.isRoutineRunning("AttackTarget"));
+    EXPECT_EQ(farGun->shotsFired, 0);
+    world->destroy(far.gameObject());
+    frame();
+
+    // 14.9 away, facing it: a shot cycle starts with the attack animation.
+    AI& near = npc({20, 0, 14.9f}, 180.0f, [](AI& a) {
+        a.factionNum = 2;
+        a.shootRange = 15.0f;
+        a.runSpeed = 0.0f;
+    });
+    auto* gun = near.getComponent<kit::NPCAttack>();
+    gun->inaccuracy = 0.0f;
+    body->invulnerable = false;
+    EXPECT_TRUE(until([&] { return gun->shotsFired > 0; }, 4.0f));
+    EXPECT_GT(near.attackTime, Time::time());
+    seconds(0.5f);
+    EXPECT_LT(body->hitPoints, body->maxHitPoints);  // the shots reach the player's body
+}
+
+TEST_F(NpcTest, ALostTargetIsSearchedForSixSecondsThenGivenUp) {
+    placePlayer({15, 0, 12}, 180.0f);
+    AI& ai = npc({0, 0, 20}, 180.0f, [](AI& a) {
+        a.factionNum = 2;
+        a.runSpeed = 0.0f;  // it cannot reach the player's last position
+        a.walkSpeed = 0.0f;
+    });
+    ASSERT_TRUE(until([&] { return ai.targetVisible; }, 3.0f));
+    placePlayer({0, 0, 8});  // behind the cover wall, out of sight
+    frames(2);
+    ASSERT_TRUE(until([&] { return !ai.targetVisible; }, 1.0f));
+    const float lost = ai.timeout - 6.0f;
+    EXPECT_TRUE(until([&] { return ai.mode() == NpcMode::Searching; }, 1.0f));
+    EXPECT_TRUE(until([&] { return !ai.isRoutineRunning("AttackTarget"); }, 8.0f));
+    EXPECT_NEAR(Time::time() - lost, 6.0f, 0.5f);
+    EXPECT_TRUE(ai.trace().contains(NpcMode::GivingUp, "lost its target"));
+    EXPECT_EQ(ai.target.get(), nullptr);
+    EXPECT_TRUE(ai.isRoutineRunning("StandWatch"));
+}
+
+TEST_F(NpcTest, HostileNpcsFightAndADeadOneIsDroppedFromEverything) {
+    player->setActive(false);
+    AI& red = npc({-6, 0, -5}, 90.0f, [](AI& a) { a.factionNum = 2; });
+    AI& blue = npc({6, 0, -5}, -90.0f, [](AI& a) { a.factionNum = 3; });
+    auto* redHp = red.getComponent<kit::CharacterDamage>();
+    auto* blueHp = blue.getComponent<kit::CharacterDamage>();
+    redHp->hitPoints = 1e6f;
+    EXPECT_TRUE(until([&] { return blueHp->dead; }, 30.0f));
+    EXPECT_FALSE(blue.enabled());
+    EXPECT_FALSE(registry->contains(blue));
+    EXPECT_TRUE(blue.trace().contains(NpcMode::Dead, "killed by NPC"));
+    EXPECT_FALSE(blue.isRoutineRunning("StandWatch"));
+    EXPECT_FALSE(blue.isRoutineRunning("PlayFootSteps"));
+    // The winner drops its dead target and goes back to its post.
+    EXPECT_TRUE(until([&] { return !red.isRoutineRunning("AttackTarget"); }, 3.0f));
+    EXPECT_EQ(red.TargetAIComponent.get(), nullptr);
+}
+
+TEST_F(NpcTest, ADeactivatedNpcStopsItsRoutinesAndStartsOverWhenShownAgain) {
+    placePlayer({0, 0, 0}, 180.0f);
+    AI& ai = npc({0, 0, 8}, 180.0f, [](AI& a) { a.factionNum = 2; });
+    ASSERT_TRUE(until([&] { return !ai.attackFinished; }, 4.0f));  // mid-shot
+    ai.gameObject().setActive(false);
+    EXPECT_FALSE(ai.isRoutineRunning("AttackTarget"));
+    EXPECT_FALSE(ai.isRoutineRunning("Shoot"));
+    ai.gameObject().setActive(true);
+    EXPECT_TRUE(ai.attackFinished);  // no shot is in progress any more
+    EXPECT_TRUE(ai.isRoutineRunning("SpawnNPC"));
+    EXPECT_TRUE(until([&] { return ai.isRoutineRunning("AttackTarget"); }, 3.0f));
+}
+
 }  // namespace
 }  // namespace npctest

@@ -53,7 +53,9 @@ void AI::CommandNPC() {
 }
 
 void AI::GoToPosition(const Vec3& position, bool runToPos) {
-    cancelRotate = true;
+    // Stops a running turn at its next frame. Raised with no turn running, the flag would
+    // swallow the next turn (a move trigger's turn to the player on arrival).
+    if (turning) cancelRotate = true;
     orderedMove = runToPos;
     startPosition = position;
 }

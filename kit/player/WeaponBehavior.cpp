@@ -156,11 +156,21 @@ bool WeaponBehavior::fire() {
         Reload();
         return false;
     }
-    if (now - lastFireTime > fireRate * 1.5f + Time::deltaTime()) shootStartTime = now;
-    lastFireTime = now;
-    --bulletsLeft;
-    ++shotsFired;
-    shoot();
+    const float dt = Time::deltaTime();
+    if (now - lastFireTime > fireRate * 1.5f + dt) shootStartTime = now;
+    // A held trigger keeps the gun's own rhythm: a shot that fell due during the last frame
+    // counts from when it was due, not from this frame, and shots due since then follow at
+    // once, so each gun fires at its own rate at any frame rate.
+    const float due = lastFireTime + fireRate;
+    const bool onRhythm = fireRate > 0.0f && now - due <= dt + 1e-4f;
+    float shotTime = onRhythm ? due : now;
+    do {
+        lastFireTime = shotTime;
+        --bulletsLeft;
+        ++shotsFired;
+        shoot();
+        shotTime += fireRate;
+    } while (onRhythm && bulletsLeft > 0 && shotTime <= now + 1e-4f);
     if (bulletsLeft == 0) Reload();
     return true;
 }

@@ -63,6 +63,8 @@ void Soldier::provoke(const Vec3& from) {
     heardPlayer = true;
     lastKnownPlayerPos = player_ ? player_->transform().position() : from;
     if (firstSeenTime < lastSeenTime) firstSeenTime = Time::time();
+    // The hit is news of the player: without it the next think would forget at once.
+    lastSeenTime = Time::time();
     nextThink_ = 0.0f;  // look at once
 }
 

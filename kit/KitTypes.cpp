@@ -7,6 +7,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/runtime/WorldServices.h"
+#include "kit/enemy/CoverPoint.h"
 #include "kit/enemy/EnemyHealth.h"
 #include "kit/enemy/Soldier.h"
 #include "kit/npc/NpcTypes.h"
@@ -358,6 +359,11 @@ void registerKitTypes() {
             .field("forgetTime", &Soldier::forgetTime)
             .field("thinkInterval", &Soldier::thinkInterval)
             .field("searchMask", &Soldier::searchMask)
+            .field("useCover", &Soldier::useCover)
+            .field("coverSearchRadius", &Soldier::coverSearchRadius)
+            .field("hideTime", &Soldier::hideTime)
+            .field("peekTime", &Soldier::peekTime)
+            .field("crouchDepth", &Soldier::crouchDepth)
             .field("model", &Soldier::model)
             .field("muzzle", &Soldier::muzzle)
             .field("muzzleFlash", &Soldier::muzzleFlash)
@@ -369,7 +375,14 @@ void registerKitTypes() {
             .field("lastSeenTime", &Soldier::lastSeenTime)
             .field("firstSeenTime", &Soldier::firstSeenTime)
             .field("shotsFired", &Soldier::shotsFired)
-            .field("shotsHit", &Soldier::shotsHit);
+            .field("shotsHit", &Soldier::shotsHit)
+            .field("inCover", &Soldier::inCover)
+            .field("peeking", &Soldier::peeking)
+            .field("coverMoves", &Soldier::coverMoves);
+    });
+
+    r.add<CoverPoint>("CoverPoint", [](TypeBuilder<CoverPoint>& b) {
+        b.field("peekOffset", &CoverPoint::peekOffset).field("occupant", &CoverPoint::occupant);
     });
 }
 

@@ -1,11 +1,13 @@
 #include "game/npc/NpcTypes.h"
 
 #include "engine/core/TypeRegistry.h"
+#include "engine/data/AssetValidator.h"
 #include "engine/anim/AnimatorComponent.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/physics/Collider.h"
 #include "game/npc/AI.h"
+#include "game/npc/NpcChecks.h"
 #include "kit/npc/NPCAttack.h"
 #include "kit/npc/NPCRegistry.h"
 #include "kit/npc/NPCSpawner.h"
@@ -134,6 +136,7 @@ void registerNpcTypes() {
             .op("CommandNPC", &AI::CommandNPC)
             .op("ChangeFaction", &AI::ChangeFaction);
     });
+    addSceneCheck(checkNpcScene);
 }
 
 }  // namespace game

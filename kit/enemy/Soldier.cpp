@@ -266,15 +266,11 @@ CoverPoint* Soldier::pickCover(const Vec3& threat) const {
         const float d = math::distance(here, at);
         if (d > coverSearchRadius || math::distance(at, playerPos) < kMinCoverToPlayer) continue;
         const float score = d + 0.5f * std::fabs(math::distance(at, playerPos) - preferredDistance);
-        if (n < best.size()) {
-            best[n++] = {p, score};
-        } else if (score < best[n - 1].score) {
-            best[n - 1] = {p, score};
-        } else {
-            continue;
-        }
-        std::sort(best.begin(), best.begin() + static_cast<std::ptrdiff_t>(n),
-                  [](const Candidate& a, const Candidate& b) { return a.score < b.score; });
+        if (n == best.size() && score >= best[n - 1].score) continue;
+        // Insert in order, dropping the worst when full.
+        std::size_t i = n < best.size() ? n++ : n - 1;
+        for (; i > 0 && best[i - 1].score > score; --i) best[i] = best[i - 1];
+        best[i] = {p, score};
     }
     for (std::size_t i = 0; i < n; ++i)
         if (best[i].point->protectsFrom(threat)) return best[i].point;

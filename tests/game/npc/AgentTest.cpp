@@ -1,4 +1,5 @@
 // The NPC agent: spawning, perception, movement and combat in a small arena.
+#include "game/npc/NpcChecks.h"
 #include "tests/game/npc/NpcTestWorld.h"
 
 namespace npctest {
@@ -376,6 +377,34 @@ TEST_F(NpcTest, ADeactivatedNpcStopsItsRoutinesAndStartsOverWhenShownAgain) {
     EXPECT_TRUE(ai.attackFinished);  // no shot is in progress any more
     EXPECT_TRUE(ai.isRoutineRunning("SpawnNPC"));
     EXPECT_TRUE(until([&] { return ai.isRoutineRunning("AttackTarget"); }, 3.0f));
+}
+
+TEST_F(NpcTest, ValidateReportsAFirstWaypointOutsideItsGroup) {
+    struct Case {
+        int first;
+        bool reported;
+    };
+    for (const Case c : {Case{1, false}, Case{3, false}, Case{0, true}, Case{4, true}}) {
+        SCOPED_TRACE(c.first);
+        const std::string text = R"({"scene": "Check", "objects": [
+            {"name": "NPC Manager", "components": [{"type": "NPCRegistry"}]},
+            {"id": "route", "name": "Route", "components": [{"type": "WaypointGroup", "fields": {"waypoints": [{"ref": "a"}, {"ref": "b"}, {"ref": "c"}]}}],
+             "children": [{"id": "a", "name": "A"}, {"id": "b", "name": "B"}, {"id": "c", "name": "C"}]},
+            {"name": "Guard", "components": [{"type": "AI", "fields": {"waypointGroup": {"ref": "route"}, "firstWaypoint": )" +
+                                 std::to_string(c.first) + R"(}}]}]})";
+        AssetProblems problems;
+        ParseOptions options;
+        options.assetsRoot = assetsDir();
+        SceneDescription scene = parseSceneText(text, "check", problems, options);
+        ASSERT_TRUE(problems.empty());
+        game::checkNpcScene(scene, problems);
+        ASSERT_EQ(problems.size(), c.reported ? 1u : 0u);
+        if (c.reported) {
+            EXPECT_EQ(problems[0].objectPath, "Guard");
+            EXPECT_EQ(problems[0].field, "firstWaypoint");
+            EXPECT_NE(problems[0].message.find("outside 1..3"), std::string::npos);
+        }
+    }
 }
 
 }  // namespace

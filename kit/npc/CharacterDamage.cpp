@@ -42,6 +42,7 @@ void CharacterDamage::applyDamage(float amount, GameObject* attacker, bool explo
     if (dead || amount <= 0.0f) return;
     NpcAgent* ai = getComponent<NpcAgent>();
     const bool byPlayer = attacker && attacker->getComponentInParent<PlayerBody>() != nullptr;
+    if (byPlayer) ++playerHits;
     if (byPlayer && ai && ai->npcFields().playerIsBehind) amount *= behindMultiplier;
 
     const float before = hitPoints;

@@ -35,6 +35,7 @@ public:
     bool dead = false;
     int deathCalls = 0;
     float lastHitTime = -10.0f;
+    int playerHits = 0;  // hits by the player (friendly fire, when the NPC is a friend)
 
     void Awake() override;
 

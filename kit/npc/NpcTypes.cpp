@@ -52,6 +52,7 @@ void registerNpcKitTypes() {
             .field("dead", &CharacterDamage::dead)
             .field("deathCalls", &CharacterDamage::deathCalls)
             .field("lastHitTime", &CharacterDamage::lastHitTime)
+            .field("playerHits", &CharacterDamage::playerHits)
             .op("ApplyDamage", &CharacterDamage::ApplyDamage);
     });
 

@@ -1,6 +1,9 @@
 #include "game/GameTypes.h"
 
+#include "game/camera/CameraTypes.h"
 #include "game/frontend/FrontendTypes.h"
+#include "game/mission/AmmoHud.h"
+#include "game/mission/CombatFeedback.h"
 #include "game/mission/MissionTypes.h"
 #include "game/npc/NpcTypes.h"
 #include "kit/KitTypes.h"
@@ -18,6 +21,9 @@ void registerGameTypes() {
     registerFrontendTypes();
     registerMonetisationTypes();
     registerMissionTypes();
+    registerAmmoHud();
+    registerCombatFeedback();
+    registerCameraTypes();
     registerNpcTypes();
 }
 

@@ -12,9 +12,8 @@ AudioListener::~AudioListener() {
 }
 
 void AudioListener::OnEnable() {
-    AudioService* svc = world().service<AudioService>();
+    AudioService* svc = service_.connect(*this, "", "");  // a scene may have no sound
     if (!svc) return;
-    service_ = svc->weak_from_this();
     if (std::find(svc->listeners_.begin(), svc->listeners_.end(), this) == svc->listeners_.end())
         svc->listeners_.push_back(this);
 }

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "engine/core/Component.h"
+#include "engine/core/ServiceLink.h"
 
 namespace engine {
 
@@ -27,7 +28,7 @@ public:
     void OnDisable() override;
 
 private:
-    std::weak_ptr<AudioService> service_;
+    ServiceLink<AudioService> service_;
 };
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 
 #include "engine/anim/AnimatorComponent.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/core/ActorRegistry.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
@@ -84,7 +85,7 @@ void AI::OnEnable() {
 }
 
 void AI::Start() {
-    NPCMgrObj = world().find(kit::kNpcManagerObject);
+    NPCMgrObj = ActorRegistry::of(world()).find(kit::kNpcManagerObject);
     NPCRegistryComponent = NPCMgrObj ? NPCMgrObj->getComponent<kit::NPCRegistry>() : nullptr;
     findPlayer();
     randomSpawnChance = math::clamp01(randomSpawnChance);

@@ -1,7 +1,8 @@
 #include "game/npc/PlayerRig.h"
 
+#include "engine/core/ActorRegistry.h"
 #include "engine/core/World.h"
-#include "kit/npc/NPCRegistry.h"
+#include "game/camera/CameraControl.h"
 #include "kit/player/KitLinks.h"
 #include "kit/player/PlayerBody.h"
 
@@ -11,19 +12,18 @@ using namespace engine;
 
 PlayerRig findPlayerRig() {
     PlayerRig rig;
-    if (Behaviour* cc = kit::cameraController()) {
-        if (auto* p = kit::fieldOf<Ref<GameObject>>(*cc, "playerObj")) rig.playerObj = p->get();
-        if (auto* w = kit::fieldOf<Ref<GameObject>>(*cc, "weaponObj")) rig.weaponObj = w->get();
+    GameObject* camera = kit::mainCamera();
+    if (CameraControl* cc = camera ? camera->getComponent<CameraControl>() : nullptr) {
+        rig.playerObj = cc->playerObj.get();
+        rig.weaponObj = cc->weaponObj.get();
     }
-    if (!rig.playerObj) {
-        // The registry keeps the player once found, so many agents do not each walk the scene.
-        kit::NPCRegistry* registry = kit::npcRegistry();
-        rig.playerObj = registry ? registry->player() : nullptr;
-        if (!rig.playerObj && World::current()) rig.playerObj = World::current()->find(kit::kPlayerObject);
-    }
+    World* world = World::current();
+    if (!rig.playerObj && world) rig.playerObj = ActorRegistry::of(*world).find(kit::kPlayerObject);
+    // The camera controller takes its weapon object at start; agents enabled before it use the
+    // player body's.
     if (!rig.weaponObj && rig.playerObj)
         if (auto* body = rig.playerObj->getComponent<kit::PlayerBody>()) rig.weaponObj = body->weaponObj.get();
-    if (!rig.weaponObj && World::current()) rig.weaponObj = World::current()->find(kit::kWeaponsObject);
+    if (!rig.weaponObj && world) rig.weaponObj = ActorRegistry::of(*world).find(kit::kWeaponsObject);
     return rig;
 }
 

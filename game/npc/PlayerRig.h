@@ -1,7 +1,8 @@
 #pragma once
 // Where the agents find the player: the camera controller's playerObj and weaponObj on the main
-// camera, or, in scenes whose camera has no controller, the kit's player rig ("FPS Player" and
-// its body's weapon object). The one place that knows; agents call it when enabled and started.
+// camera, or, in scenes whose camera has no controller, the principal actors "FPS Player" (and
+// its body's weapon object) and "FPS Weapons". The one place that knows; agents call it when
+// enabled and started.
 
 #include "engine/core/GameObject.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "engine/core/World.h"
-#include "engine/physics/Layers.h"
+#include "kit/KitLayers.h"
 #include "engine/physics/Physics.h"
 
 namespace kit {
@@ -33,8 +33,8 @@ void CoverPoint::OnDisable() {
 }
 
 bool CoverPoint::protectsFrom(const Vec3& threatEye) const {
-    const std::uint32_t level = layers::mask({layers::kDefault, layers::kObstacle, layers::kTerrain});
-    return Physics::linecast(threatEye, transform().position() + Vec3{0.0f, kChestHeight, 0.0f}, level);
+    return Physics::linecast(threatEye, transform().position() + Vec3{0.0f, kChestHeight, 0.0f},
+                             layers::kLevelGeometry);
 }
 
 const std::vector<CoverPoint*>& CoverPoint::activePoints(World& world) { return indexOf(world).points; }

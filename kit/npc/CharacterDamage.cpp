@@ -2,12 +2,15 @@
 
 #include "engine/anim/AnimatorComponent.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/core/ActorRegistry.h"
+#include "engine/core/Log.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/math/Math.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/physics/Collider.h"
+#include "kit/GameLinks.h"
 #include "kit/npc/NPCRegistry.h"
 #include "kit/npc/NPCSpawner.h"
 #include "kit/npc/NpcAgent.h"
@@ -94,7 +97,10 @@ void CharacterDamage::die(GameObject* attacker) {
     for (Collider* c : gameObject().getComponentsInChildren<Collider>(true)) c->setEnabled(false);
     if (!dieSound.empty())
         if (AudioSource* source = getComponent<AudioSource>()) source->playOneShot(dieSound);
-    callOperationOn(gameObject(), "DieFunction");
+    if (auto* handler = getComponent<DeathHandler>())
+        handler->DieFunction();
+    else
+        Log::warning(describeComponent(*this) + " died without a death handler (DieFunction)");
 
     Transform& t = body ? *body : transform();
     const Quat from = t.localRotation();

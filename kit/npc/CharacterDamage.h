@@ -10,8 +10,8 @@
 //
 // Death, once: the voice stops, the NPC leaves the registry's list and its spawner's, its
 // navigation agent and every routine stop, the agent is disabled (shots pass through, searches
-// skip it), the body falls over `dropTime`, and "DieFunction" is called by name on the first
-// behaviour of this object that has it (the mission's death handler), as for a soldier.
+// skip it), the body falls over `dropTime`, and the death handler on this object (the kit's
+// DeathHandler link, the mission's Die) is told once, as for a soldier.
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/audio/AudioSource.h"
+#include "engine/core/ActorRegistry.h"
 #include "engine/core/World.h"
 #include "engine/math/Math.h"
 #include "engine/physics/CharacterController.h"
@@ -17,25 +18,14 @@ using namespace engine;
 
 namespace {
 constexpr float kProneSneakFactor = 0.75f;  // prone hides better than crouched
-
-Ref<NPCRegistry> gRegistry;
-const World* gRegistryWorld = nullptr;
 }  // namespace
 
 NPCRegistry* npcRegistry() {
     World* w = World::current();
-    if (!w) return nullptr;
-    if (gRegistry && gRegistryWorld == w && gRegistry->gameObject().activeInHierarchy()) return gRegistry.get();
-    GameObject* manager = w->find(kNpcManagerObject);
-    gRegistry = manager ? manager->getComponent<NPCRegistry>() : nullptr;
-    gRegistryWorld = w;
-    return gRegistry.get();
+    return w ? ActorRegistry::of(*w).find<NPCRegistry>(kNpcManagerObject) : nullptr;
 }
 
-void NPCRegistry::Awake() {
-    gRegistry = this;
-    gRegistryWorld = &world();
-}
+void NPCRegistry::Awake() { ActorRegistry::of(world()).enroll(gameObject()); }
 
 bool NPCRegistry::hostile(int faction, int otherFaction) {
     switch (faction) {
@@ -72,7 +62,7 @@ const std::vector<Ref<NpcAgent>>& NPCRegistry::npcs() {
 
 GameObject* NPCRegistry::player() {
     if (!player_ || !player_->activeInHierarchy()) {
-        player_ = world().find(kPlayerObject);
+        player_ = ActorRegistry::of(world()).find(kPlayerObject);
         walker_ = player_ ? player_->getComponent<PlayerWalker>() : nullptr;
     }
     return player_.get();

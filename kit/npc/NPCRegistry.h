@@ -43,7 +43,7 @@ public:
     // of them with a move clip acknowledges. Returns how many took the order.
     int moveOrder(const engine::Vec3& point);
 
-    // The player object, found once by name and kept; null without one.
+    // The player object ("FPS Player" from the actor registry), kept; null without one.
     engine::GameObject* player();
     PlayerWalker* playerWalker();
 
@@ -54,7 +54,8 @@ private:
     engine::Ref<PlayerWalker> walker_;
 };
 
-// The registry on "NPC Manager" of the current world, found once per world and kept.
+// The registry on "NPC Manager" of the current world, through the actor registry (the manager
+// enrolls when it wakes).
 NPCRegistry* npcRegistry();
 
 }  // namespace kit

@@ -1,4 +1,5 @@
 #include "kit/player/PlayerBody.h"
+#include "kit/KitLayers.h"
 
 #include <algorithm>
 
@@ -8,6 +9,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/prefs/Prefs.h"
+#include "kit/GameLinks.h"
 #include "kit/npc/NPCRegistry.h"
 #include "kit/npc/NpcAgent.h"
 #include "kit/player/InputControl.h"
@@ -27,10 +29,14 @@ PlayerWeapons* PlayerBody::weapons() const {
     return weaponObj ? weaponObj->getComponentInChildren<PlayerWeapons>(true) : nullptr;
 }
 
+void PlayerBody::Awake() {
+    ActorRegistry::of(world()).enroll(gameObject());
+}
+
 void PlayerBody::Start() {
     failArmed_ = true;
     gameType = Prefs::GetInt("Game Type");
-    if (!weaponObj) weaponObj = world().find(kWeaponsObject);
+    if (!weaponObj) weaponObj = ActorRegistry::of(world()).find(kWeaponsObject);
     if (detachFromRoot && transform().parent()) transform().setParent(nullptr, true);
     // The capsule must not collide with the player's own hit colliders.
     if (auto* capsule = getComponent<CharacterController>())
@@ -59,7 +65,14 @@ void PlayerBody::Update() {
 void PlayerBody::checkFailure() {
     if (!failArmed_ || !(hitPoints < kFailBelow)) return;
     failArmed_ = false;
-    if (GameObject* scripts = world().find(kScriptsObject)) callOperationOn(*scripts, "FailFunction");
+    if (auto* mission = scripts_.component<MissionController>(*this, "a mission controller"))
+        mission->FailFunction();
+}
+
+float PlayerBody::cameraBehind() {
+    const CameraLink::Fields* cam = camera_.get();
+    if (!cam || !cam->thirdPersonActive) return 0.0f;
+    return std::max(0.0f, cam->zoomDistance + cam->currentDistance);
 }
 
 void PlayerBody::autoFire() {
@@ -68,7 +81,7 @@ void PlayerBody::autoFire() {
     if (!cam) return;
     RayHit hit;
     const Transform& t = cam->transform();
-    if (!Physics::raycast(t.position(), t.forward(), hit, kAutoFireRange)) return;
+    if (!Physics::raycast(t.position(), t.forward(), hit, kAutoFireRange + cameraBehind())) return;
     GameObject* go = hit.gameObject();
     if (!go || !go->compareTag(kHitBoxTag)) return;
     PlayerWeapons* pw = weapons();
@@ -86,7 +99,8 @@ bool PlayerBody::use() {
                      : layers::mask({layers::kDefault, layers::kNpcBody, layers::kHitBox,
                                      layers::kObstacle, layers::kTerrain});
     const Transform& t = cam->transform();
-    for (const RayHit& h : Physics::raycastAll(t.position(), t.forward(), useRange, mask)) {
+    for (const RayHit& h :
+         Physics::raycastAll(t.position(), t.forward(), useRange + cameraBehind(), mask)) {
         const Transform* ht = h.transform();
         if (!ht || belongsTo(*ht, transform())) continue;
         useHitObject = h.gameObject();
@@ -110,10 +124,11 @@ void PlayerBody::useNpcOrGround(const RayHit& hit) {
         if (NPCRegistry* registry = npcRegistry()) registry->moveOrder(hit.point);
 }
 
-void PlayerBody::applyDamage(float amount, const Vec3& /*from*/) {
+void PlayerBody::applyDamage(float amount, const Vec3& from) {
     if (dead || invulnerable || amount <= 0.0f) return;
     hitPoints = std::max(0.0f, hitPoints - amount);
     lastDamageTime = Time::time();
+    lastDamageFrom = from;
 }
 
 void PlayerBody::HealPlayer(float amount) {

@@ -34,7 +34,7 @@ void WaterZone::OnTriggerEnter(Collider& other) {
 
 void WaterZone::Update() {
     if (!playerInside) return;
-    GameObject* player = world().find(kPlayerObject);
+    GameObject* player = playerLink_.get(*this);
     auto* walker = player ? player->getComponent<PlayerWalker>() : nullptr;
     if (!walker || !contains(player->transform().position())) {
         playerInside = false;
@@ -44,8 +44,7 @@ void WaterZone::Update() {
     if (playerInside)
         if (GameObject* cam = mainCamera()) under = cam->transform().position().y < surfaceHeight();
     viewUnderwater = under;
-    if (Behaviour* cc = cameraController())
-        if (bool* v = fieldOf<bool>(*cc, "viewUnderwater")) *v = under;
+    if (CameraLink::Fields* cam = camera_.get()) cam->viewUnderwater = under;
 }
 
 }  // namespace kit

@@ -4,8 +4,10 @@
 // zone writes to the camera controller's `viewUnderwater` (and keeps in `viewUnderwater` here
 // for scenes without one).
 
+#include "engine/core/ActorRegistry.h"
 #include "engine/core/Component.h"
 #include "engine/math/Types.h"
+#include "kit/player/CameraLink.h"
 
 namespace kit {
 
@@ -21,6 +23,10 @@ public:
     // World height of the surface; the object's height without a box.
     float surfaceHeight() const;
     bool contains(const engine::Vec3& point) const;
+
+private:
+    engine::ActorLink playerLink_{"FPS Player"};
+    CameraLinkHandle camera_;
 };
 
 }  // namespace kit

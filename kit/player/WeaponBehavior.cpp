@@ -1,8 +1,10 @@
 #include "kit/player/WeaponBehavior.h"
+#include "kit/KitLayers.h"
 
 #include <algorithm>
 
 #include "engine/audio/AudioSource.h"
+#include "engine/core/ActorRegistry.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
@@ -26,22 +28,11 @@ using namespace engine;
 
 namespace {
 
-// The shot's origin and direction: the crosshair of the main camera, or the weapon itself.
-void aimOf(const WeaponBehavior& w, Vec3& origin, Quat& rotation) {
-    if (GameObject* cam = mainCamera()) {
-        origin = cam->transform().position();
-        rotation = cam->transform().rotation();
-    } else {
-        origin = w.transform().position();
-        rotation = w.transform().rotation();
-    }
-}
-
 // The player's own rig, whose colliders shots and use rays pass through.
 Transform* playerRoot(const WeaponBehavior& w) {
     if (PlayerWeapons* c = w.controller())
         if (PlayerBody* b = c->body()) return &b->transform();
-    GameObject* p = World::get().find(kPlayerObject);
+    GameObject* p = ActorRegistry::of(w.world()).find(kPlayerObject);
     return p ? &p->transform() : nullptr;
 }
 
@@ -70,6 +61,23 @@ Vec3 coneDirection(const Quat& rotation, float halfAngle) {
 
 }  // namespace
 
+void WeaponBehavior::aim(Vec3& origin, Quat& rotation) {
+    GameObject* cam = mainCamera();
+    if (!cam) {
+        origin = transform().position();
+        rotation = transform().rotation();
+        return;
+    }
+    origin = cam->transform().position();
+    rotation = cam->transform().rotation();
+    const CameraLink::Fields* link = camera_.get();
+    if (!link || !link->thirdPersonActive) return;
+    if (const Transform* player = playerRoot(*this)) {
+        const Vec3 fwd = math::forward(rotation);
+        origin += fwd * std::max(0.0f, math::dot(player->position() - origin, fwd));
+    }
+}
+
 bool applyPlayerHit(const RayHit& hit, float damage, const Vec3& from) {
     GameObject* go = hit.gameObject();
     if (!go) return false;
@@ -95,7 +103,7 @@ bool applyPlayerHit(const RayHit& hit, float damage, const Vec3& from) {
         NpcAgent* npc = npcDamage->getComponent<NpcAgent>();
         if (npc && !npc->isActiveAndEnabled()) return false;
         NPCRegistry* registry = npcRegistry();
-        npcDamage->applyDamage(amount, registry ? registry->player() : World::get().find(kPlayerObject));
+        npcDamage->applyDamage(amount, registry ? registry->player() : ActorRegistry::of(World::get()).find(kPlayerObject));
         return true;
     }
     // Anything else that takes damage by name (the NPC agents' damage component).
@@ -151,6 +159,9 @@ bool WeaponBehavior::fire() {
         return true;
     }
     if (!haveWeapon || !isActiveAndEnabled() || !isReady()) return false;
+    if (const CameraLink::Fields* cam = camera_.get();
+        cam && cam->thirdPersonActive && cam->rotating)
+        return false;
     if (bulletsLeft <= 0) {
         if (ammo <= 0) playSound(emptySound, 1.0f);
         Reload();
@@ -178,7 +189,7 @@ bool WeaponBehavior::fire() {
 void WeaponBehavior::shoot() {
     Vec3 origin;
     Quat rotation;
-    aimOf(*this, origin, rotation);
+    aim(origin, rotation);
     PlayerWeapons* c = controller();
     PlayerBody* body = c ? c->body() : nullptr;
     PlayerWalker* walker = body ? body->walker() : nullptr;
@@ -219,7 +230,7 @@ bool WeaponBehavior::pellet(const Vec3& origin, const Vec3& dir) {
 void WeaponBehavior::throwGrenade() {
     Vec3 origin;
     Quat rotation;
-    aimOf(*this, origin, rotation);
+    aim(origin, rotation);
     const Vec3 dir = math::forward(rotation);
     const Vec3 start = origin + dir * 0.6f;
     GameObject& g = projectile ? instantiate(*projectile, start, rotation)
@@ -262,7 +273,7 @@ void WeaponBehavior::meleeHit() {
     meleePending_ = false;
     Vec3 origin;
     Quat rotation;
-    aimOf(*this, origin, rotation);
+    aim(origin, rotation);
     RayHit hit;
     if (firstHit(origin, math::forward(rotation), meleeRange, shotMask(), playerRoot(*this), hit))
         applyPlayerHit(hit, meleeDamage, origin);

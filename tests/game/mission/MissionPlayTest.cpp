@@ -53,6 +53,36 @@ TEST_F(MissionTest, ThreeKillsTwoHeadshotsAndFourCoinsPayFortyEightHundred) {
     EXPECT_EQ(sdk::analytics::AnalyticsDevice::eventCount("Completed_Mode_1_Level_1"), 1);
 }
 
+// Coins are a 32-bit int: a reward that would carry the balance past 2,147,483,647 stops there
+// (and says so) instead of wrapping to a negative balance; so do totals of absurd counts.
+TEST_F(MissionTest, RewardsThatWouldPassTheLargestBalanceStopThere) {
+    struct Case {
+        int coins;
+        int headshots;
+        int wantCoins;
+        const char* wantTotal;
+        const char* wantHeadshotReward;
+    };
+    const Case cases[] = {
+        {2147483000, 0, 2147483647, "4000", "0"},                   // 4000 more would wrap
+        {2147479647, 0, 2147483647, "4000", "0"},                   // exactly reaches the top
+        {100, 2147483647, 2147483647, "2147483647", "2147483647"},  // the sum itself is held
+    };
+    for (const Case& c : cases) {
+        Prefs::SetInt("Coins", c.coins);
+        play("Episode1", 0);
+        frame();
+        stat().HeadshotCount = c.headshots;
+        for (int i = 0; i < 3; ++i) killEnemy("Levels/Mission0", i);
+        seconds(5.1f);
+        EXPECT_EQ(Prefs::GetInt("Coins"), c.wantCoins) << c.coins;
+        EXPECT_EQ(text("Canvas/CompletePanel/Total"), c.wantTotal) << c.coins;
+        EXPECT_EQ(text("Canvas/CompletePanel/HeadshotsReward"), c.wantHeadshotReward) << c.coins;
+    }
+    EXPECT_EQ(log.count(LogLevel::Warning, "the balance stays at 2147483647"), 2u);
+    EXPECT_GE(log.count(LogLevel::Warning, "the mission's reward of 2147487647 is held"), 1u);
+}
+
 TEST_F(MissionTest, ProgressAdvancesOnlyWhenTheMissionIndexEqualsTheStoredCount) {
     struct Case {
         const char* episode;
@@ -223,6 +253,22 @@ TEST_F(MissionTest, NextFromMissionTwoPlaysMissionThreeAndHomeGoesToTheMenu) {
     ASSERT_TRUE(click("Canvas/PauseButton"));
     stat().Home();  // the pause panel's home button
     EXPECT_EQ(Prefs::GetInt("Selected_Level"), 4);
+    seconds(2.5f);
+    frames(3);
+    EXPECT_EQ(world->sceneName(), "Menu");
+}
+
+TEST_F(MissionTest, TheLastMissionsResultsLeadHomeOnly) {
+    play("Episode1", 3);  // the scene's last mission
+    frame();
+    killEnemy("Levels/Mission3", 0);
+    frame();
+    seconds(5.0f);
+    ASSERT_TRUE(active("Canvas/CompletePanel"));
+    EXPECT_FALSE(active("Canvas/CompletePanel/NextButton"));
+    EXPECT_TRUE(active("Canvas/CompletePanel/HomeButton"));
+    ASSERT_TRUE(click("Canvas/CompletePanel/HomeButton"));
+    EXPECT_EQ(Prefs::GetInt("Selected_Level"), 4);  // as Home always writes
     seconds(2.5f);
     frames(3);
     EXPECT_EQ(world->sceneName(), "Menu");

@@ -1,6 +1,7 @@
 // The kit's NPC side: factions, the closest-target search, the NPC gun, the spawner, move
 // triggers and the player's weapons against NPCs.
 #include "engine/physics/Collider.h"
+#include "kit/KitLayers.h"
 #include "kit/npc/MoveTrigger.h"
 #include "tests/game/npc/NpcTestWorld.h"
 
@@ -183,7 +184,7 @@ TEST_F(NpcTest, AMoveTriggerSendsItsNpcOnceAndClearsFollowedOnArrival) {
     GameObject& goal = world->createObject("Goal");
     goal.transform().setPosition({10, 0, -20});
     GameObject& t = world->createObject("Trigger");
-    t.setLayer(layers::kTriggers);
+    t.setLayer(kit::layers::kTriggers);
     t.transform().setPosition({0, 1, -15});
     auto& box = t.addComponent<BoxCollider>();
     box.setSize({4, 2, 4});

@@ -514,7 +514,13 @@ void Autopilot::play(game::GameStat& stat) {
         }
         const float err = std::max(std::fabs(math::deltaAngle(look->yaw + look->recoilX, wantYaw)),
                                    std::fabs(wantPitch - (look->pitch + look->recoilY)));
-        if (err < kAimTolerance && crosshairOn(*camera, *target) && !friendInLine(eye, tracked->aim)) {
+        float friendSide = 0.0f;
+        const Vec3 crosshair = eye + math::forward(camera->transform().rotation()) * (dist + 1.0f);
+        if (friendInLine(eye, tracked->aim, &friendSide) || friendInLine(eye, crosshair, &friendSide)) {
+            // A squad mate stands in the line of fire: step aside instead of shooting through it.
+            pilot.axis("Horizontal", friendSide > 0.0f ? -1.0f : 1.0f, 1);
+            fireFrames_ = 0;
+        } else if (err < kAimTolerance && crosshairOn(*camera, *target)) {
             const bool automatic = !weapon || weapon->automatic;
             if (automatic || fireFrames_ % 2 == 0) pilot.hold("Fire", 1);
             if (++fireFrames_ >= kBurstFrames) {
@@ -605,7 +611,7 @@ bool Autopilot::orderSquad(const Vec3& eye) {
 }
 
 // A friendly NPC near the line of fire, closer than the target: hold the trigger.
-bool Autopilot::friendInLine(const Vec3& eye, const Vec3& to) const {
+bool Autopilot::friendInLine(const Vec3& eye, const Vec3& to, float* side) const {
     const Vec3 aim = to - eye;
     const float range = math::magnitude(aim);
     if (range < 1e-3f) return false;
@@ -616,7 +622,11 @@ bool Autopilot::friendInLine(const Vec3& eye, const Vec3& to) const {
         const float along = math::dot(p, aim) / range;
         if (along <= 0.0f || along > range + 1.0f) continue;
         const float off = math::magnitude(p - aim * (along / range));
-        if (off < 0.6f + along * 0.06f) return true;  // its body, widened by the gun's spread
+        if (off < 0.7f + along * 0.07f) {  // its body, widened by the gun's spread and the aim's error
+            // Which side of the line it stands on, seen from the player: + to the right.
+            if (side) *side = aim.z * p.x - aim.x * p.z;
+            return true;
+        }
     }
     return false;
 }

@@ -110,7 +110,8 @@ private:
     // The friendly squad: ordered to follow at the mission's start, never shot at.
     void trackFriend(game::AI& ally);
     bool orderSquad(const engine::Vec3& eye);
-    bool friendInLine(const engine::Vec3& eye, const engine::Vec3& to) const;
+    // A squad mate near the line of fire; `side` (if given) is + when it stands to the right.
+    bool friendInLine(const engine::Vec3& eye, const engine::Vec3& to, float* side = nullptr) const;
     void track(game::PickupReward& pickup);
     void addScanRoot(const engine::Transform& t);
     void handlePanels(game::GameStat& stat);

@@ -23,6 +23,7 @@
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Layers.h"
+#include "kit/KitLayers.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/prefs/SettingsStore.h"
@@ -82,7 +83,7 @@ struct Rig {
         GameObject& root = world->createObject("Player Rig");
         GameObject& player = world->createObject("FPS Player", &root.transform());
         player.setTag("Player");
-        player.setLayer(layers::kPlayer);
+        player.setLayer(kit::layers::kPlayer);
         player.transform().setPosition({0, 0.91f, 0});
         auto& in = player.addComponent<kit::InputControl>();
         auto& capsule = player.addComponent<CharacterController>();
@@ -106,7 +107,7 @@ struct Rig {
         cam->playerObj = &player;
         cam->offset = {-0.45f, 0.55f};
         cam->clipMask =
-            static_cast<int>(layers::mask({layers::kDefault, layers::kObstacle, layers::kTerrain}));
+            static_cast<int>(kit::layers::kLevelGeometry);
 
         GameObject& weapons = world->createObject("FPS Weapons", &camera.transform());
         auto& pw = weapons.addComponent<kit::PlayerWeapons>();

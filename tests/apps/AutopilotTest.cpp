@@ -74,20 +74,25 @@ TEST(Autopilot, WinsTheMissionFromAFreshStoreAndPressesNext) {
     EXPECT_NE(completion.find("Coins " + std::to_string(total)), std::string::npos) << completion;
 }
 
-// Episode 1's third mission gives the player a squad: the autopilot orders both mates to follow,
-// wins beside them and never hits one.
+// Five of Episode 1's missions give the player a squad: the autopilot orders its mates to follow,
+// wins beside them and never hits one, with auto fire on as a first run leaves it.
 TEST(Autopilot, OrdersItsSquadToFollowAndNeverShootsAFriend) {
     const std::filesystem::path data = std::filesystem::path(::testing::TempDir()) / "autopilot-squad";
     std::filesystem::remove_all(data);
-    for (int seed : {1, 2}) {
-        SCOPED_TRACE(seed);
+    struct Case {
+        int mission;
+        int mates;
+    };
+    for (const Case c : {Case{2, 2}, Case{3, 2}, Case{5, 2}, Case{9, 3}, Case{13, 2}}) {
+        SCOPED_TRACE(c.mission);
         sortie::GameOptions o;
-        o.dataDir = data / std::to_string(seed);
-        o.seed = seed;
+        o.dataDir = data / std::to_string(c.mission);
+        o.seed = 1;
         o.logToStderr = false;
         sortie::Game game(o);
         Prefs::SetString(game::keys::kSelectedEpisode, "Episode1");
-        Prefs::SetInt(game::keys::kSelectedLevel, 2);
+        Prefs::SetInt(game::keys::kSelectedLevel, c.mission);
+        Prefs::SetInt(game::keys::kAutoFire, 1);  // as the menu's first run leaves it
         ASSERT_TRUE(game.loadSceneFile(std::filesystem::path(SORTIE_SOURCE_DIR) /
                                        "assets/scenes/GamePlayEpisode1.scene.json"));
         sortie::Autopilot pilot(game);
@@ -99,14 +104,14 @@ TEST(Autopilot, OrdersItsSquadToFollowAndNeverShootsAFriend) {
             for (const sortie::AutopilotEvent& e : pilot.takeEvents())
                 orders += e.kind == sortie::AutopilotEvent::Kind::Order;
             if (squad.empty())
-                for (const char* name : {"Squad1", "Squad2"})
+                for (const char* name : {"Squad1", "Squad2", "Squad3"})
                     if (GameObject* mate = game.world().find(name))
                         squad.push_back(mate->getComponent<kit::CharacterDamage>());
         }
         ASSERT_FALSE(pilot.failed());
         EXPECT_EQ(pilot.missionsCompleted(), 1);
-        EXPECT_EQ(orders, 2);
-        ASSERT_EQ(squad.size(), 2u);
+        EXPECT_EQ(orders, c.mates);
+        ASSERT_EQ(squad.size(), static_cast<std::size_t>(c.mates));
         for (const kit::CharacterDamage* mate : squad) EXPECT_EQ(mate->playerHits, 0);
     }
 }

@@ -311,6 +311,12 @@ Json npc(const std::string& id, const std::string& name, const Placement& p, Jso
     return o;
 }
 
+// A friend's body parts are no enemy hit boxes: untagged, so the player's auto fire leaves them be.
+void untagParts(Json& overrides) {
+    for (const char* part : {"Head", "Chest", "Hips", "Left Arm", "Right Arm", "Legs"})
+        overrides.set(std::string("Model/") + part + ":tag", "Untagged");
+}
+
 Json::Array missionNpcs(const Mission& m, const std::string& mid, int& number) {
     Json::Array out;
     for (std::size_t k = 0; k < m.agents.size(); ++k) {
@@ -325,12 +331,14 @@ Json::Array missionNpcs(const Mission& m, const std::string& mid, int& number) {
         }
         if (a.hunt) ov.set("AI.huntPlayer", true);
         const bool enemy = a.faction != 1;
+        if (!enemy) untagParts(ov);
         out.push_back(npc(id, (enemy ? "Agent" : "Ally") + std::to_string(number++), a.at, std::move(ov), enemy));
     }
     for (std::size_t k = 0; k < m.squad.size(); ++k) {
         Json ov = Json::object();
         ov.set("AI.factionNum", 1);
         ov.set("AI.followOnUse", true);
+        untagParts(ov);
         out.push_back(npc(mid + "q" + std::to_string(k), "Squad" + std::to_string(k + 1), m.squad[k], std::move(ov), false));
     }
     return out;

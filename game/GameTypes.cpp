@@ -5,10 +5,10 @@
 #include "game/mission/AmmoHud.h"
 #include "game/mission/CombatFeedback.h"
 #include "game/mission/MissionTypes.h"
+#include "game/monetisation/MonetisationTypes.h"
 #include "game/npc/NpcTypes.h"
 #include "kit/KitTypes.h"
 #include "kit/touch/TouchTypes.h"
-#include "game/monetisation/MonetisationTypes.h"
 
 namespace game {
 

@@ -1,13 +1,14 @@
 #include "kit/KitTypes.h"
 
 #include "engine/core/TypeRegistry.h"
-#include "engine/nav/NavigationSystem.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/NavSceneBake.h"
+#include "engine/nav/NavigationSystem.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/runtime/WorldServices.h"
+#include "kit/KitLayers.h"
 #include "kit/enemy/CoverPoint.h"
 #include "kit/enemy/EnemyHealth.h"
 #include "kit/enemy/Soldier.h"
@@ -24,7 +25,6 @@
 #include "kit/player/RigExtras.h"
 #include "kit/player/WaterZone.h"
 #include "kit/player/WeaponBehavior.h"
-#include "kit/KitLayers.h"
 
 namespace kit {
 

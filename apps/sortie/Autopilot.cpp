@@ -21,8 +21,8 @@
 #include "game/mission/PickupReward.h"
 #include "game/mission/SaveKeys.h"
 #include "game/npc/AI.h"
-#include "kit/enemy/EnemyHealth.h"
 #include "kit/KitLayers.h"
+#include "kit/enemy/EnemyHealth.h"
 #include "kit/npc/CharacterDamage.h"
 #include "kit/player/KitLinks.h"
 #include "kit/player/MouseLook.h"
@@ -516,7 +516,8 @@ void Autopilot::play(game::GameStat& stat) {
                                    std::fabs(wantPitch - (look->pitch + look->recoilY)));
         float friendSide = 0.0f;
         const Vec3 crosshair = eye + math::forward(camera->transform().rotation()) * (dist + 1.0f);
-        if (friendInLine(eye, tracked->aim, &friendSide) || friendInLine(eye, crosshair, &friendSide)) {
+        if (friendInLine(eye, tracked->aim, &friendSide) ||
+            friendInLine(eye, crosshair, &friendSide)) {
             // A squad mate stands in the line of fire: step aside instead of shooting through it.
             pilot.axis("Horizontal", friendSide > 0.0f ? -1.0f : 1.0f, 1);
             fireFrames_ = 0;
@@ -583,7 +584,8 @@ bool Autopilot::orderSquad(const Vec3& eye) {
         }
     game::AI* mate = nullptr;
     for (const Ref<game::AI>& r : squad_)
-        if (game::AI* a = r.get(); a && a->isActiveAndEnabled() && a->followOnUse && !a->followPlayer) {
+        if (game::AI* a = r.get();
+            a && a->isActiveAndEnabled() && a->followOnUse && !a->followPlayer) {
             mate = a;
             break;
         }
@@ -622,7 +624,8 @@ bool Autopilot::friendInLine(const Vec3& eye, const Vec3& to, float* side) const
         const float along = math::dot(p, aim) / range;
         if (along <= 0.0f || along > range + 1.0f) continue;
         const float off = math::magnitude(p - aim * (along / range));
-        if (off < 0.7f + along * 0.07f) {  // its body, widened by the gun's spread and the aim's error
+        if (off <
+            0.7f + along * 0.07f) {  // its body, widened by the gun's spread and the aim's error
             // Which side of the line it stands on, seen from the player: + to the right.
             if (side) *side = aim.z * p.x - aim.x * p.z;
             return true;

@@ -80,8 +80,8 @@ public:
 
 private:
     struct Tracked {
-        engine::Ref<kit::EnemyHealth> enemy;   // a soldier ...
-        engine::Ref<kit::CharacterDamage> npc; // ... or a hostile NPC agent
+        engine::Ref<kit::EnemyHealth> enemy;               // a soldier ...
+        engine::Ref<kit::CharacterDamage> npc;             // ... or a hostile NPC agent
         std::vector<engine::Ref<engine::Collider>> parts;  // its hit boxes, the most damaging first
         bool wasDead = false;
         // What the last look at it saw.
@@ -121,7 +121,8 @@ private:
     Tracked* chooseTarget(const engine::Vec3& eye);
     void glance(Tracked& t, const engine::Vec3& eye);
     bool crosshairOn(const engine::GameObject& camera, const engine::GameObject& enemy) const;
-    bool clearShot(const engine::Vec3& from, const engine::Vec3& to, const engine::GameObject& enemy) const;
+    bool clearShot(const engine::Vec3& from, const engine::Vec3& to,
+                   const engine::GameObject& enemy) const;
     game::PickupReward* choosePickup(const engine::Vec3& feet);
 
     void lookAt(kit::MouseLook& look, float wantYaw, float wantPitch);

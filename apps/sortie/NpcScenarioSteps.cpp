@@ -90,8 +90,10 @@ ScenarioCheck npcModeCondition(Game& game, const std::vector<std::string>& a, fl
         const game::NpcModeTrace& t = ai->trace();
         c.got += " (trace:";
         for (std::size_t i = 0; i < t.size(); ++i)
-            c.got += std::string(i ? ";" : "") + " " + std::string(game::npcModeName(t.at(i).mode)) + " at " +
-                     std::to_string(t.at(i).time) + (t.at(i).reason.empty() ? "" : ": " + t.at(i).reason);
+            c.got += std::string(i ? ";" : "") + " " +
+                     std::string(game::npcModeName(t.at(i).mode)) + " at " +
+                     std::to_string(t.at(i).time) +
+                     (t.at(i).reason.empty() ? "" : ": " + t.at(i).reason);
         c.got += ")";
     }
     return c;

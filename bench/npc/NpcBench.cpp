@@ -68,7 +68,8 @@ struct Yard {
         config.audio.backend = AudioBackend::Loopback;
         config.audio.uncapturedSampleRate = 8820;
         installWorldServices(*world, config);
-        const char* text = R"({"scene": "NpcBench", "settings": {"navigation": {"agentRadius": 0.35}},
+        const char* text =
+            R"({"scene": "NpcBench", "settings": {"navigation": {"agentRadius": 0.35}},
           "objects": [
             {"name": "Floor", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "fields": {"size": [120, 1, 120]}}]},
             {"name": "Wall N", "position": [0, 2, 60], "components": [{"type": "BoxCollider", "fields": {"size": [120, 4, 1]}}]},
@@ -94,12 +95,18 @@ struct Yard {
         for (int i = 0; i < count; ++i) {
             const int side = i % 2, k = i / 2, perRow = 20;
             const float x = -38.0f + 4.0f * static_cast<float>(k % perRow) + (side ? 2.0f : 0.0f);
-            const float z = (side ? 12.0f : -12.0f) + (side ? 3.0f : -3.0f) * static_cast<float>(k / perRow);
-            GameObject& go = world->instantiate(*npc, Vec3{x, 0.0f, z}, math::angleAxis(side ? 180.0f : 0.0f, kVecUp));
+            const float z =
+                (side ? 12.0f : -12.0f) + (side ? 3.0f : -3.0f) * static_cast<float>(k / perRow);
+            GameObject& go = world->instantiate(*npc, Vec3{x, 0.0f, z},
+                                                math::angleAxis(side ? 180.0f : 0.0f, kVecUp));
             auto* ai = go.getComponent<game::AI>();
             ai->factionNum = side ? 3 : 2;
             go.getComponent<kit::CharacterDamage>()->hitPoints = 1e9f;  // the fight goes on
-            if (std::getenv("NO_FX")) { auto* at = go.getComponent<kit::NPCAttack>(); at->muzzleFlash = nullptr; at->fireSound.clear(); }
+            if (std::getenv("NO_FX")) {
+                auto* at = go.getComponent<kit::NPCAttack>();
+                at->muzzleFlash = nullptr;
+                at->fireSound.clear();
+            }
             agents.push_back(ai);
         }
         for (int i = 0; i < 180; ++i) world->stepFixed(kStep);  // spawned and engaged
@@ -139,8 +146,8 @@ double bareCrowd(const Yard& yard, int count, int frames) {
     params.collisionQueryRange = params.radius * 12.0f;
     params.pathOptimizationRange = params.radius * 30.0f;
     params.separationWeight = 2.0f;
-    params.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
-                         DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+    params.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS |
+                         DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
     params.obstacleAvoidanceType = 1;
     for (const game::AI* ai : yard.agents) {
         const Vec3 p = ai->transform().position();
@@ -152,10 +159,13 @@ double bareCrowd(const Yard& yard, int count, int frames) {
         crowd->update(kStep, nullptr);
         for (int i = 0; i < crowd->getAgentCount(); ++i) {
             const dtCrowdAgent* a = crowd->getAgent(i);
-            if (a->active && a->targetState == DT_CROWDAGENT_TARGET_VALID && a->ncorners <= 1) request(i);
+            if (a->active && a->targetState == DT_CROWDAGENT_TARGET_VALID && a->ncorners <= 1)
+                request(i);
         }
     }
-    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / frames;
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
+               .count() /
+           frames;
 }
 
 void BM_NpcCombat(benchmark::State& state) {
@@ -168,25 +178,31 @@ void BM_NpcCombat(benchmark::State& state) {
         const long long a0 = allocationCount();
         const auto t0 = std::chrono::steady_clock::now();
         yard.world->stepFixed(kStep);
-        us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+        us.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
+                .count());
         allocs += allocationCount() - a0;
     }
     std::vector<double> sorted = us;
     std::sort(sorted.begin(), sorted.end());
-    auto pct = [&](double q) { return sorted.empty() ? 0.0 : sorted[static_cast<std::size_t>(q * (sorted.size() - 1))]; };
+    auto pct = [&](double q) {
+        return sorted.empty() ? 0.0 : sorted[static_cast<std::size_t>(q * (sorted.size() - 1))];
+    };
     double mean = 0.0;
     for (double v : us) mean += v;
     mean /= std::max<std::size_t>(1, us.size());
     const double bare = bareCrowd(yard, count, 600);
     int attacking = 0;
-    for (const game::AI* ai : yard.agents) attacking += ai->isRoutineRunning("AttackTarget") ? 1 : 0;
+    for (const game::AI* ai : yard.agents)
+        attacking += ai->isRoutineRunning("AttackTarget") ? 1 : 0;
     state.counters["us_per_frame"] = mean;
     state.counters["p50_us"] = pct(0.5);
     state.counters["p95_us"] = pct(0.95);
     state.counters["p95_over_p50"] = pct(0.5) > 0 ? pct(0.95) / pct(0.5) : 0.0;
     state.counters["bare_crowd_us"] = bare;
     state.counters["x_bare_crowd"] = bare > 0 ? mean / bare : 0.0;
-    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / std::max<std::size_t>(1, us.size());
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(allocs) / std::max<std::size_t>(1, us.size());
     state.counters["attacking"] = attacking;
 }
 

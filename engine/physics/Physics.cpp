@@ -82,8 +82,8 @@ void Physics::raycastAll(const Vec3& origin, const Vec3& direction, float maxDis
     PhysicsSystem* sys = queryable();
     if (!sys) return;
     static thread_local std::vector<RaycastHit> scratch;
-    sys->physicsWorld().raycastAll(origin, direction, clampDistance(maxDistance), layerMask, triggers,
-                                   scratch);
+    sys->physicsWorld().raycastAll(origin, direction, clampDistance(maxDistance), layerMask,
+                                   triggers, scratch);
     for (const RaycastHit& h : scratch) out.push_back(toHit(*sys, h));
 }
 

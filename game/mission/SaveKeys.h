@@ -3,13 +3,13 @@
 // these names and never spell a key themselves. A key never written reads as 0 or "".
 //
 //   key                              type    written by                    read by
-//   Selected_Episode                 string  menus, on picking a mission   GameStat (progress, events)
-//   Selected_Level                   int     menus; GameStat Next/Home     GameStat, EnemyCounter
-//   Completed_Level_Of_Episode1..4   int     GameStat on completion        menus (unlocking)
-//   Coins                            int     GameStat, daily reward, store menus, store
-//   GunBought0, GunBought1, ...      int 1   stores                        stores, weapons controller
-//   Selected_Gun                     int     menus                         menus, weapons controller
-//   GunEquipped                      int     campaign menu                 campaign menu store
+//   Selected_Episode                 string  menus, on picking a mission   GameStat (progress,
+//   events) Selected_Level                   int     menus; GameStat Next/Home     GameStat,
+//   EnemyCounter Completed_Level_Of_Episode1..4   int     GameStat on completion        menus
+//   (unlocking) Coins                            int     GameStat, daily reward, store menus, store
+//   GunBought0, GunBought1, ...      int 1   stores                        stores, weapons
+//   controller Selected_Gun                     int     menus                         menus,
+//   weapons controller GunEquipped                      int     campaign menu campaign menu store
 //   AutoFire                         int 0/1 menus; GameStat toggle        GameStat, player body
 //   Grenades                         int     campaign menu (first run)     grenade weapon
 //   Talent                           int     talents                       talents

@@ -51,7 +51,8 @@ void AI::findPlayer() {
     const PlayerRig rig = findPlayerRig();
     playerObj = rig.playerObj;
     playerTransform = rig.playerObj ? &rig.playerObj->transform() : nullptr;
-    PlayerWeaponsComponent = rig.weaponObj ? rig.weaponObj->getComponentInChildren<kit::PlayerWeapons>(true) : nullptr;
+    PlayerWeaponsComponent =
+        rig.weaponObj ? rig.weaponObj->getComponentInChildren<kit::PlayerWeapons>(true) : nullptr;
     FPSWalker = rig.playerObj ? rig.playerObj->getComponent<kit::PlayerWalker>() : nullptr;
 }
 
@@ -71,7 +72,8 @@ void AI::OnEnable() {
     findPlayer();
     NPCAttackComponent = getComponent<kit::NPCAttack>();
     colliders.clear();
-    for (Collider* c : gameObject().getComponentsInChildren<Collider>(true)) colliders.emplace_back(c);
+    for (Collider* c : gameObject().getComponentsInChildren<Collider>(true))
+        colliders.emplace_back(c);
     attackRangeAmt = attackRange;
     setAnimState(0);
     // A deactivation stopped the routines mid-way: no shot or turn is in progress any more, or
@@ -103,7 +105,9 @@ void AI::OnDestroy() {
     if (NPCRegistryComponent) NPCRegistryComponent->removeNpc(*this);
 }
 
-RoutineHandle AI::start(Routine routine, const char* name) { return startCoroutine(std::move(routine), name); }
+RoutineHandle AI::start(Routine routine, const char* name) {
+    return startCoroutine(std::move(routine), name);
+}
 
 void AI::setAnimState(int state) {
     if (AnimatorComponent) AnimatorComponent->setInteger("AnimState", state);
@@ -176,17 +180,44 @@ void AI::ChangeFaction(int factionChange) {
 // ---- the kit's link
 
 kit::NpcAgentFields AI::npcFields() {
-    return {factionNum,      eyeHeight,        sneakRangeMod,       huntPlayer,  leadPlayer,
-            ignoreFriendlyFire, searchMask,    pickNextDestDist,    moveToFx1,   moveToFx2,
-            heardPlayer,     followPlayer,     orderedMove,         playerIsBehind, playerAttacked,
-            damaged,         attackedTime,     targetEyeHeight,     target,      lastVisibleTargetPosition,
-            followed,        spawned,          standWatch,          walkOnPatrol, firstWaypoint,
-            waypointGroup,   NPCSpawnerComponent, vocalFx,          agent};
+    return {factionNum,
+            eyeHeight,
+            sneakRangeMod,
+            huntPlayer,
+            leadPlayer,
+            ignoreFriendlyFire,
+            searchMask,
+            pickNextDestDist,
+            moveToFx1,
+            moveToFx2,
+            heardPlayer,
+            followPlayer,
+            orderedMove,
+            playerIsBehind,
+            playerAttacked,
+            damaged,
+            attackedTime,
+            targetEyeHeight,
+            target,
+            lastVisibleTargetPosition,
+            followed,
+            spawned,
+            standWatch,
+            walkOnPatrol,
+            firstWaypoint,
+            waypointGroup,
+            NPCSpawnerComponent,
+            vocalFx,
+            agent};
 }
 
-kit::NpcAgent* AI::targetAgent() const { return TargetAIComponent.get(); }
+kit::NpcAgent* AI::targetAgent() const {
+    return TargetAIComponent.get();
+}
 
-void AI::setTargetAgent(kit::NpcAgent* other) { TargetAIComponent = dynamic_cast<AI*>(other); }
+void AI::setTargetAgent(kit::NpcAgent* other) {
+    TargetAIComponent = dynamic_cast<AI*>(other);
+}
 
 void AI::startSpawnNPC() {
     // A spawner's copy started SpawnNPC when it was enabled; one SpawnNPC leads to one mode.
@@ -194,11 +225,14 @@ void AI::startSpawnNPC() {
     start(SpawnNPC(), "SpawnNPC");
 }
 
-void AI::startRotateTowards(const Vec3& position, float rotationSpeed, float turnTimer, bool attacking) {
+void AI::startRotateTowards(const Vec3& position, float rotationSpeed, float turnTimer,
+                            bool attacking) {
     start(RotateTowards(position, rotationSpeed, turnTimer, attacking), "RotateTowards");
 }
 
-void AI::onKilled(const std::string& reason) { enterMode(NpcMode::Dead, reason); }
+void AI::onKilled(const std::string& reason) {
+    enterMode(NpcMode::Dead, reason);
+}
 
 // ---- the mode trace
 
@@ -229,7 +263,9 @@ void drawSphere(const Vec3& c, float r, const Color& color) {
         for (int i = 0; i <= kSegments; ++i) {
             const float a = 2.0f * math::kPi * static_cast<float>(i) / kSegments;
             const float s = std::sin(a) * r, k = std::cos(a) * r;
-            const Vec3 p = axis == 0 ? c + Vec3{0.0f, s, k} : axis == 1 ? c + Vec3{s, 0.0f, k} : c + Vec3{s, k, 0.0f};
+            const Vec3 p = axis == 0   ? c + Vec3{0.0f, s, k}
+                           : axis == 1 ? c + Vec3{s, 0.0f, k}
+                                       : c + Vec3{s, k, 0.0f};
             if (i > 0) DebugDraw::line(prev, p, color);
             prev = p;
         }
@@ -243,8 +279,8 @@ void AI::LateUpdate() {
 }
 
 void AI::drawMarkers() {
-    const Color yellow{1.0f, 0.92f, 0.016f, 1.0f}, red{1.0f, 0.0f, 0.0f, 1.0f}, green{0.0f, 1.0f, 0.0f, 1.0f},
-        blue{0.0f, 0.0f, 1.0f, 1.0f};
+    const Color yellow{1.0f, 0.92f, 0.016f, 1.0f}, red{1.0f, 0.0f, 0.0f, 1.0f},
+        green{0.0f, 1.0f, 0.0f, 1.0f}, blue{0.0f, 0.0f, 1.0f, 1.0f};
     const Transform& t = transform();
     const Vec3 pos = t.position();
     const Vec3 eye = pos + t.up() * eyeHeight;

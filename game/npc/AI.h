@@ -48,7 +48,8 @@ class AI : public kit::NpcAgent {
 public:
     static constexpr int kSearchMask = 1059841;  // layers 0, 10, 11, 13, 20
     static constexpr const char* kNoNavMeshMessage =
-        "<color=red>NPC can't find Navmesh:</color> Please bake Navmesh for this scene or reposition NPC "
+        "<color=red>NPC can't find Navmesh:</color> Please bake Navmesh for this scene or "
+        "reposition NPC "
         "closer to navmesh.";
 
     // ---- in declared order
@@ -166,7 +167,8 @@ public:
 
     // ---- public operations
     engine::Routine SpawnNPC();
-    engine::Routine RotateTowards(engine::Vec3 position, float rotationSpeed, float turnTimer, bool attacking);
+    engine::Routine RotateTowards(engine::Vec3 position, float rotationSpeed, float turnTimer,
+                                  bool attacking);
     void CommandNPC() override;
     void GoToPosition(const engine::Vec3& position, bool runToPos) override;
     void ChangeFaction(int factionChange) override;

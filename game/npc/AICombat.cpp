@@ -38,7 +38,8 @@ Routine AI::AttackTarget() {
         float now = Time::time();
 
         // 2. The engagement is over when the target is gone.
-        if (!target || (TargetAIComponent && !TargetAIComponent->isActiveAndEnabled() && !huntPlayer)) {
+        if (!target ||
+            (TargetAIComponent && !TargetAIComponent->isActiveAndEnabled() && !huntPlayer)) {
             heardPlayer = heardTarget = damaged = false;
             TargetAIComponent = nullptr;
             timeout = 0.0f;
@@ -100,14 +101,17 @@ Routine AI::AttackTarget() {
             if (dist > shootRange) {
                 if (!huntPlayer) SearchTarget(lastVisibleTargetPosition);
             } else {
-                if (!turning) start(RotateTowards(lastVisibleTargetPosition, 20.0f, 2.0f, true), "RotateTowards");
+                if (!turning)
+                    start(RotateTowards(lastVisibleTargetPosition, 20.0f, 2.0f, true),
+                          "RotateTowards");
                 speedAmt = 0.0f;
                 SetSpeed(0.0f);
                 if (agent) agent->speed = 0.0f;
             }
             InitializeAnim();
             speedAmt = runSpeed;
-            const Vec3 v = lastVisibleTargetPosition - (transform().position() + transform().up() * eyeHeight);
+            const Vec3 v =
+                lastVisibleTargetPosition - (transform().position() + transform().up() * eyeHeight);
             const float angle = math::angle(Vec3{v.x, 0.0f, v.z}, transform().forward());
             if (dist < shootRange && angle < shootAngle) {
                 if (attackFinished) {
@@ -131,7 +135,8 @@ Routine AI::AttackTarget() {
                 enterMode(NpcMode::GivingUp, "lost its target for 6 s");
                 co_return;
             }
-            if (mode() != NpcMode::Searching) enterMode(NpcMode::Searching, "lost sight of its target");
+            if (mode() != NpcMode::Searching)
+                enterMode(NpcMode::Searching, "lost sight of its target");
             InitializeAnim();
             speedAmt = runSpeed;
             SetSpeed(runSpeed);
@@ -180,7 +185,8 @@ Routine AI::RotateTowards(Vec3 position, float rotationSpeed, float turnTimer, b
         const Vec3 d = a - transform().position();
         if (d.x == 0.0f || d.z == 0.0f) break;
         const Quat want = math::lookRotation(Vec3{d.x, 0.0f, d.z});
-        const Quat turned = math::slerp(transform().rotation(), want, rotationSpeed * Time::deltaTime());
+        const Quat turned =
+            math::slerp(transform().rotation(), want, rotationSpeed * Time::deltaTime());
         transform().setRotation(math::fromEuler(0.0f, math::toEuler(turned).y, 0.0f));
         co_await NextFrame{};
     }

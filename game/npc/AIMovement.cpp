@@ -20,8 +20,8 @@ namespace game {
 using namespace engine;
 
 namespace {
-constexpr float kPassWait = 0.3f;     // seconds between passes of the mode routines
-constexpr float kYawSpeed = 180.0f;   // degrees a second of the model's yaw offset
+constexpr float kPassWait = 0.3f;    // seconds between passes of the mode routines
+constexpr float kYawSpeed = 180.0f;  // degrees a second of the model's yaw offset
 
 std::string orderedReason(const Vec3& p) {
     return "ordered to (" + std::to_string(static_cast<int>(std::lround(p.x))) + ", " +
@@ -33,7 +33,8 @@ std::string orderedReason(const Vec3& p) {
 void AI::passHead() {
     const float now = Time::time();
     attackRangeAmt = now < attackedTime + 6.0f ? attackRange * 6.0f : attackRange;
-    if (playerObj && playerObj->activeInHierarchy() && !collisionState && FPSWalker && FPSWalker->capsule) {
+    if (playerObj && playerObj->activeInHierarchy() && !collisionState && FPSWalker &&
+        FPSWalker->capsule) {
         for (const Ref<Collider>& c : colliders)
             if (c) Physics::ignoreCollision(*c, *FPSWalker->capsule);
         collisionState = true;
@@ -76,7 +77,9 @@ Transform* AI::PickNextWaypoint(Transform* /*currentWaypoint*/, int curWaypointN
     const auto& list = waypointGroup->waypoints;
     const int c = static_cast<int>(list.size());
     const int n = curWaypointNumber;
-    auto entry = [&](int i) -> Transform* { return i >= 0 && i < c ? list[static_cast<std::size_t>(i)].get() : nullptr; };
+    auto entry = [&](int i) -> Transform* {
+        return i >= 0 && i < c ? list[static_cast<std::size_t>(i)].get() : nullptr;
+    };
     if (countBackwards) {
         if (n == 0) {
             countBackwards = false;
@@ -125,15 +128,17 @@ Routine AI::StandWatch() {
         if ((target && targetVisible) || heardPlayer || heardTarget) {
             co_await start(AttackTarget(), "AttackTarget");
         } else if (NPCRegistryComponent) {
-            NPCRegistryComponent->findClosestTarget(gameObject(), *this, transform().position(), attackRangeAmt,
-                                                    factionNum);
+            NPCRegistryComponent->findClosestTarget(gameObject(), *this, transform().position(),
+                                                    attackRangeAmt, factionNum);
         }
         if (attackTime < Time::time()) {
             if (!followPlayer || orderedMove) {
                 if (orderedMove) {
-                    if (mode() != NpcMode::HoldingPosition) enterMode(NpcMode::HoldingPosition, orderedReason(startPosition));
+                    if (mode() != NpcMode::HoldingPosition)
+                        enterMode(NpcMode::HoldingPosition, orderedReason(startPosition));
                 } else if (mode() != NpcMode::StandingWatch) {
-                    enterMode(NpcMode::StandingWatch, followed ? "sent by a move trigger" : "at its post");
+                    enterMode(NpcMode::StandingWatch,
+                              followed ? "sent by a move trigger" : "at its post");
                 }
                 if (math::distance(startPosition, transform().position()) > pickNextDestDist) {
                     speedAmt = orderedMove ? runSpeed : walkSpeed;
@@ -143,7 +148,8 @@ Routine AI::StandWatch() {
                     stopMoving();
                 }
             } else {
-                if (mode() != NpcMode::Following) enterMode(NpcMode::Following, "ordered to follow");
+                if (mode() != NpcMode::Following)
+                    enterMode(NpcMode::Following, "ordered to follow");
                 followThePlayer(true);
             }
         }
@@ -203,8 +209,8 @@ Routine AI::Patrol() {
             continue;
         }
         if (NPCRegistryComponent)
-            NPCRegistryComponent->findClosestTarget(gameObject(), *this, transform().position(), attackRangeAmt,
-                                                    factionNum);
+            NPCRegistryComponent->findClosestTarget(gameObject(), *this, transform().position(),
+                                                    attackRangeAmt, factionNum);
         if (attackTime >= Time::time()) {
             co_await WaitSeconds{kPassWait};
             continue;
@@ -217,7 +223,8 @@ Routine AI::Patrol() {
             if (mode() != NpcMode::Following) enterMode(NpcMode::Following, "ordered to follow");
             followThePlayer(false);
         } else {
-            if (mode() != NpcMode::HoldingPosition) enterMode(NpcMode::HoldingPosition, orderedReason(startPosition));
+            if (mode() != NpcMode::HoldingPosition)
+                enterMode(NpcMode::HoldingPosition, orderedReason(startPosition));
             if (math::distance(startPosition, transform().position()) > pickNextDestDist) {
                 speedAmt = runSpeed;
                 TravelToPoint(startPosition);
@@ -237,7 +244,8 @@ Routine AI::PlayFootSteps() {
             AudioSource& fx = *footstepsFx;
             fx.pitch = 1.0f;
             fx.volume = footStepVol;
-            fx.clip = footSteps[static_cast<std::size_t>(Random::range(0, static_cast<int>(footSteps.size())))];
+            fx.clip = footSteps[static_cast<std::size_t>(
+                Random::range(0, static_cast<int>(footSteps.size())))];
             fx.play();
         }
         if (stepInterval > 0.0f)

@@ -26,7 +26,8 @@ void AI::CommandNPC() {
         if (attackFinished && !turning && playerTransform)
             start(RotateTowards(playerTransform->position(), 10.0f, 2.0f, false), "RotateTowards");
         if (followPlayer) {
-            if ((!stayFx1.empty() || !stayFx2.empty()) && jokeGateOpen()) kit::voicePlay(vocalFx.get(), stayFx1, stayFx2);
+            if ((!stayFx1.empty() || !stayFx2.empty()) && jokeGateOpen())
+                kit::voicePlay(vocalFx.get(), stayFx1, stayFx2);
             startPosition = transform().position();
             followPlayer = false;
             enterMode(NpcMode::StandingWatch, "ordered to stay");

@@ -16,11 +16,11 @@ namespace game {
 using namespace engine;
 
 namespace {
-constexpr float kAlertFor = 6.0f;       // seconds a hit or a sighting keeps the agent alert
-constexpr float kHeardShotFor = 2.0f;   // a player's shot is heard this long after it began
-constexpr float kDropQuietFor = 2.5f;   // letting go of a carried object masks shots this long
-constexpr float kBehindDot = -0.45f;    // about 116.7° off the facing
-constexpr float kLeanNear = 2.0f;       // closer than this, a leaning player is just the player
+constexpr float kAlertFor = 6.0f;      // seconds a hit or a sighting keeps the agent alert
+constexpr float kHeardShotFor = 2.0f;  // a player's shot is heard this long after it began
+constexpr float kDropQuietFor = 2.5f;  // letting go of a carried object masks shots this long
+constexpr float kBehindDot = -0.45f;   // about 116.7° off the facing
+constexpr float kLeanNear = 2.0f;      // closer than this, a leaning player is just the player
 constexpr float kLeanAmount = 0.1f;
 }  // namespace
 
@@ -28,15 +28,22 @@ float AI::playerCapsuleHeight() const {
     return FPSWalker ? FPSWalker->capsuleHeight() : 1.8f;
 }
 
-bool AI::targetIsPlayer() const { return target && playerTransform && target.get() == playerTransform.get(); }
-
-bool AI::targetIsLean() const {
-    return target && FPSWalker && FPSWalker->leanObj && target.get() == &FPSWalker->leanObj->transform();
+bool AI::targetIsPlayer() const {
+    return target && playerTransform && target.get() == playerTransform.get();
 }
 
-bool AI::targetAiEnabled() const { return TargetAIComponent && TargetAIComponent->isActiveAndEnabled(); }
+bool AI::targetIsLean() const {
+    return target && FPSWalker && FPSWalker->leanObj &&
+           target.get() == &FPSWalker->leanObj->transform();
+}
 
-Vec3 AI::aimPointOf(const Transform& t) const { return t.position() + t.up() * targetEyeHeight; }
+bool AI::targetAiEnabled() const {
+    return TargetAIComponent && TargetAIComponent->isActiveAndEnabled();
+}
+
+Vec3 AI::aimPointOf(const Transform& t) const {
+    return t.position() + t.up() * targetEyeHeight;
+}
 
 bool AI::capsuleOrLean(const Collider* c) const {
     if (!c || !FPSWalker) return false;
@@ -64,17 +71,19 @@ void AI::CanSeeTarget() {
     const bool ignoresPlayer = factionNum == 1 && !playerAttacked;
     if (!ignoresPlayer && FPSWalker && FPSWalker->capsule && playerTransform) {
         const float capsuleHeight = playerCapsuleHeight();
-        const float d = math::distance(eye, playerTransform->position() + upVec * (0.25f * capsuleHeight));
+        const float d =
+            math::distance(eye, playerTransform->position() + upVec * (0.25f * capsuleHeight));
         bool checkLean = true;
         if (huntPlayer) {
             target = playerTransform;
             targetEyeHeight = 0.25f * capsuleHeight;
         } else if (!heardPlayer) {
-            kit::WeaponBehavior* weapon = PlayerWeaponsComponent ? PlayerWeaponsComponent->current() : nullptr;
+            kit::WeaponBehavior* weapon =
+                PlayerWeaponsComponent ? PlayerWeaponsComponent->current() : nullptr;
             const bool quietTarget = !target || targetIsPlayer() || targetIsLean();
             if (weapon) WeaponBehaviorComponent = weapon;
-            if (now > FPSWalker->dropTime + kDropQuietFor && d < listenRange && quietTarget && weapon &&
-                now < weapon->shootStartTime + kHeardShotFor && !weapon->silentShots) {
+            if (now > FPSWalker->dropTime + kDropQuietFor && d < listenRange && quietTarget &&
+                weapon && now < weapon->shootStartTime + kHeardShotFor && !weapon->silentShots) {
                 if (targetIsLean()) {
                     targetEyeHeight = 0.0f;
                     pursueTarget = true;
@@ -114,11 +123,12 @@ void AI::CanSeeTarget() {
             sightBlocked = true;
             return;
         }
-        Physics::raycastAll(eye, targetDirection, targetDistance, static_cast<std::uint32_t>(searchMask), hits);
+        Physics::raycastAll(eye, targetDirection, targetDistance,
+                            static_cast<std::uint32_t>(searchMask), hits);
         sightBlocked = false;
         const bool player = targetIsPlayer();
-        if (!huntPlayer && now > timeout && now > attackedTime + kAlertFor && player && !heardPlayer &&
-            !(FPSWalker && FPSWalker->sprintActive)) {
+        if (!huntPlayer && now > timeout && now > attackedTime + kAlertFor && player &&
+            !heardPlayer && !(FPSWalker && FPSWalker->sprintActive)) {
             if (math::dot(targetDirection, transform().forward()) < kBehindDot) {
                 playerIsBehind = true;
                 sightBlocked = true;

@@ -11,8 +11,8 @@ using namespace engine;
 
 namespace {
 
-void report(const SceneDescription& d, AssetProblems& problems, ProblemSeverity severity, int object,
-            std::string component, std::string field, std::string message) {
+void report(const SceneDescription& d, AssetProblems& problems, ProblemSeverity severity,
+            int object, std::string component, std::string field, std::string message) {
     AssetProblem p;
     p.severity = severity;
     p.file = d.file;
@@ -49,8 +49,8 @@ int waypointCount(const SceneDescription& d, const ComponentDesc& c, AssetProble
     return n;
 }
 
-void checkFirstWaypoint(const SceneDescription& d, int object, const ComponentDesc& c, const char* type,
-                        AssetProblems& problems) {
+void checkFirstWaypoint(const SceneDescription& d, int object, const ComponentDesc& c,
+                        const char* type, AssetProblems& problems) {
     const int n = waypointCount(d, c, problems);
     if (n < 0) return;
     const ElementValue* fw = first(c, "firstWaypoint");
@@ -85,7 +85,8 @@ void checkNpcScene(const SceneDescription& d, AssetProblems& problems) {
     }
     if (agents && !manager)
         report(d, problems, ProblemSeverity::Error, -1, "AI", "",
-               "the scene has NPC agents but no \"NPC Manager\" object with an NPCRegistry: they would register "
+               "the scene has NPC agents but no \"NPC Manager\" object with an NPCRegistry: they "
+               "would register "
                "nowhere and find no hostile NPCs");
 }
 

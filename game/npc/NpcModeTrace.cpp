@@ -4,16 +4,26 @@ namespace game {
 
 std::string_view npcModeName(NpcMode mode) {
     switch (mode) {
-        case NpcMode::None: return "none";
-        case NpcMode::Spawned: return "spawned";
-        case NpcMode::StandingWatch: return "standing watch";
-        case NpcMode::Patrolling: return "patrolling";
-        case NpcMode::Attacking: return "attacking";
-        case NpcMode::Searching: return "searching";
-        case NpcMode::GivingUp: return "giving up";
-        case NpcMode::Following: return "following";
-        case NpcMode::HoldingPosition: return "holding position";
-        case NpcMode::Dead: return "dead";
+        case NpcMode::None:
+            return "none";
+        case NpcMode::Spawned:
+            return "spawned";
+        case NpcMode::StandingWatch:
+            return "standing watch";
+        case NpcMode::Patrolling:
+            return "patrolling";
+        case NpcMode::Attacking:
+            return "attacking";
+        case NpcMode::Searching:
+            return "searching";
+        case NpcMode::GivingUp:
+            return "giving up";
+        case NpcMode::Following:
+            return "following";
+        case NpcMode::HoldingPosition:
+            return "holding position";
+        case NpcMode::Dead:
+            return "dead";
     }
     return "none";
 }
@@ -37,7 +47,8 @@ const NpcModeChange& NpcModeTrace::at(std::size_t i) const {
 bool NpcModeTrace::contains(NpcMode mode, std::string_view reason) const {
     for (std::size_t i = 0; i < size(); ++i) {
         const NpcModeChange& c = at(i);
-        if (c.mode == mode && (reason.empty() || c.reason.find(reason) != std::string::npos)) return true;
+        if (c.mode == mode && (reason.empty() || c.reason.find(reason) != std::string::npos))
+            return true;
     }
     return false;
 }

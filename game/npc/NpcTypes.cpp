@@ -1,9 +1,9 @@
 #include "game/npc/NpcTypes.h"
 
-#include "engine/core/TypeRegistry.h"
-#include "engine/data/AssetValidator.h"
 #include "engine/anim/AnimatorComponent.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/data/AssetValidator.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/physics/Collider.h"
 #include "game/npc/AI.h"

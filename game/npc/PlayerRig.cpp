@@ -22,8 +22,10 @@ PlayerRig findPlayerRig() {
     // The camera controller takes its weapon object at start; agents enabled before it use the
     // player body's.
     if (!rig.weaponObj && rig.playerObj)
-        if (auto* body = rig.playerObj->getComponent<kit::PlayerBody>()) rig.weaponObj = body->weaponObj.get();
-    if (!rig.weaponObj && world) rig.weaponObj = ActorRegistry::of(*world).find(kit::kWeaponsObject);
+        if (auto* body = rig.playerObj->getComponent<kit::PlayerBody>())
+            rig.weaponObj = body->weaponObj.get();
+    if (!rig.weaponObj && world)
+        rig.weaponObj = ActorRegistry::of(*world).find(kit::kWeaponsObject);
     return rig;
 }
 

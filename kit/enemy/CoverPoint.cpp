@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "engine/core/World.h"
-#include "kit/KitLayers.h"
 #include "engine/physics/Physics.h"
+#include "kit/KitLayers.h"
 
 namespace kit {
 
@@ -25,7 +25,9 @@ CoverIndex& indexOf(World& world) {
 
 }  // namespace
 
-void CoverPoint::OnEnable() { indexOf(world()).points.push_back(this); }
+void CoverPoint::OnEnable() {
+    indexOf(world()).points.push_back(this);
+}
 
 void CoverPoint::OnDisable() {
     std::erase(indexOf(world()).points, this);
@@ -37,6 +39,8 @@ bool CoverPoint::protectsFrom(const Vec3& threatEye) const {
                              layers::kLevelGeometry);
 }
 
-const std::vector<CoverPoint*>& CoverPoint::activePoints(World& world) { return indexOf(world).points; }
+const std::vector<CoverPoint*>& CoverPoint::activePoints(World& world) {
+    return indexOf(world).points;
+}
 
 }  // namespace kit

@@ -27,7 +27,9 @@ public:
     void OnDisable() override;
 
     bool protectsFrom(const engine::Vec3& threatEye) const;
-    bool freeFor(const engine::GameObject& soldier) const { return !occupant || occupant.get() == &soldier; }
+    bool freeFor(const engine::GameObject& soldier) const {
+        return !occupant || occupant.get() == &soldier;
+    }
 
     // The enabled points of `world`.
     static const std::vector<CoverPoint*>& activePoints(engine::World& world);

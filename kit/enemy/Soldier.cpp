@@ -31,7 +31,7 @@ constexpr float kHeardFor = 1.0f;     // a shot is heard this long after it was 
 constexpr float kAimTolerance = 15.0f;  // degrees off the target before a shot is taken
 constexpr float kAtCover = 0.8f;        // metres from its point that count as there
 constexpr float kMinCoverToPlayer = 5.0f;
-constexpr float kCrouchSpeed = 3.0f;    // crouches per second
+constexpr float kCrouchSpeed = 3.0f;  // crouches per second
 constexpr int kHitsBeforeMoving = 2;
 }
 
@@ -202,7 +202,8 @@ void Soldier::move(float now) {
         const float len = math::magnitude(from);
         const Vec3 dir = len > 1e-3f ? from / len : Vec3{0.0f, 0.0f, 1.0f};
         const Vec3 side = math::angleAxis(slotAngle_, kVecUp) * dir;
-        agent_->setDestination(lastKnownPlayerPos + side * std::min(len, preferredDistance * 0.35f));
+        agent_->setDestination(lastKnownPlayerPos +
+                               side * std::min(len, preferredDistance * 0.35f));
     } else if (d > preferredDistance * 1.4f) {
         agent_->speed = walkSpeed;
         const Vec3 toward = math::normalized(lastKnownPlayerPos - here);
@@ -305,7 +306,8 @@ void Soldier::takeCover(float now, const Vec3& threat) {
 
 void Soldier::updateCover(float now, float dt) {
     if (cover_) {
-        const Vec3 spot = cover_->transform().position() + (peeking ? cover_->peekOffset : Vec3{0.0f});
+        const Vec3 spot =
+            cover_->transform().position() + (peeking ? cover_->peekOffset : Vec3{0.0f});
         Vec3 off = transform().position() - spot;
         off.y = 0.0f;
         const bool there = math::magnitude(off) < kAtCover || (inCover && peeking);
@@ -315,9 +317,11 @@ void Soldier::updateCover(float now, float dt) {
         }
         if (inCover && now >= coverPhaseEnd_) {
             peeking = !peeking;
-            coverPhaseEnd_ = now + (peeking ? peekTime : hideTime * (0.8f + 0.4f * Random::value()));
+            coverPhaseEnd_ =
+                now + (peeking ? peekTime : hideTime * (0.8f + 0.4f * Random::value()));
             if (agent_ && agent_->isActiveAndEnabled() && cover_->peekOffset != Vec3{0.0f})
-                agent_->setDestination(cover_->transform().position() + (peeking ? cover_->peekOffset : Vec3{0.0f}));
+                agent_->setDestination(cover_->transform().position() +
+                                       (peeking ? cover_->peekOffset : Vec3{0.0f}));
         }
     }
     // Crouch behind the cover; stand to peek or to move.

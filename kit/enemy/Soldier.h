@@ -66,9 +66,9 @@ public:
     int searchMask = 0;              // 0: the NPC search layers
     bool useCover = true;
     float coverSearchRadius = 14.0f;
-    float hideTime = 1.4f;           // seconds behind cover between peeks (±20 %)
-    float peekTime = 1.6f;           // seconds out of cover to fire
-    float crouchDepth = 0.55f;       // how far the model drops behind cover
+    float hideTime = 1.4f;                  // seconds behind cover between peeks (±20 %)
+    float peekTime = 1.6f;                  // seconds out of cover to fire
+    float crouchDepth = 0.55f;              // how far the model drops behind cover
     engine::Ref<engine::Transform> model;   // turns to aim; this object when empty (see below)
     engine::Ref<engine::Transform> muzzle;  // shots start here; the eye when empty
     engine::Ref<engine::GameObject> muzzleFlash;
@@ -83,9 +83,9 @@ public:
     float firstSeenTime = -100.0f;
     int shotsFired = 0;
     int shotsHit = 0;
-    bool inCover = false;   // at its cover point
-    bool peeking = false;   // out of cover to fire
-    int coverMoves = 0;     // times it left a cover for another under fire
+    bool inCover = false;  // at its cover point
+    bool peeking = false;  // out of cover to fire
+    int coverMoves = 0;    // times it left a cover for another under fire
 
     void Start() override;
     void Update() override;
@@ -126,8 +126,8 @@ private:
     engine::Ref<CoverPoint> leftCover_;  // not taken again straight away
     float coverPhaseEnd_ = 0.0f;
     int hitsAtCover_ = 0;
-    float crouch_ = 0.0f;       // 0 standing .. 1 crouched
-    float slotAngle_ = 0.0f;    // its own bearing round the player when it has no cover
+    float crouch_ = 0.0f;     // 0 standing .. 1 crouched
+    float slotAngle_ = 0.0f;  // its own bearing round the player when it has no cover
 };
 
 }  // namespace kit

@@ -53,7 +53,8 @@ void CharacterDamage::applyDamage(float amount, GameObject* attacker, bool explo
     lastHitTime = Time::time();
     if (ai) {
         NpcAgentFields f = ai->npcFields();
-        if (!f.damaged && !f.huntPlayer && before < kProvokeBelow * initialHitPoints && attacker && !explosion)
+        if (!f.damaged && !f.huntPlayer && before < kProvokeBelow * initialHitPoints && attacker &&
+            !explosion)
             provoke(*attacker);
         f.attackedTime = Time::time();
     }
@@ -93,7 +94,8 @@ void CharacterDamage::die(GameObject* attacker) {
         ai->stopAllCoroutines();
         ai->setEnabled(false);
     }
-    if (AnimatorComponent* anim = gameObject().getComponentInChildren<AnimatorComponent>()) anim->setInteger("AnimState", 0);
+    if (AnimatorComponent* anim = gameObject().getComponentInChildren<AnimatorComponent>())
+        anim->setInteger("AnimState", 0);
     for (Collider* c : gameObject().getComponentsInChildren<Collider>(true)) c->setEnabled(false);
     if (!dieSound.empty())
         if (AudioSource* source = getComponent<AudioSource>()) source->playOneShot(dieSound);
@@ -104,10 +106,12 @@ void CharacterDamage::die(GameObject* attacker) {
 
     Transform& t = body ? *body : transform();
     const Quat from = t.localRotation();
-    const Vec3 away = attacker ? t.position() - attacker->transform().position() : transform().forward();
+    const Vec3 away =
+        attacker ? t.position() - attacker->transform().position() : transform().forward();
     const float side = math::dot(away, transform().right()) >= 0.0f ? -1.0f : 1.0f;
     if (isActiveAndEnabled())
-        startCoroutine(fallOver(&t, from, from * math::fromEuler(0.0f, 0.0f, 85.0f * side), dropTime));
+        startCoroutine(
+            fallOver(&t, from, from * math::fromEuler(0.0f, 0.0f, 85.0f * side), dropTime));
 }
 
 }  // namespace kit

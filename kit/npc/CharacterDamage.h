@@ -25,8 +25,8 @@ public:
 
     // ---- settings
     float hitPoints = 100.0f;
-    float behindMultiplier = 2.0f;  // a player's hit from behind an unaware NPC
-    float dropTime = 0.6f;          // seconds the body takes to fall over
+    float behindMultiplier = 2.0f;        // a player's hit from behind an unaware NPC
+    float dropTime = 0.6f;                // seconds the body takes to fall over
     engine::Ref<engine::Transform> body;  // the part that falls; this object when empty
     std::string dieSound;                 // clip played from the NPC at death
 

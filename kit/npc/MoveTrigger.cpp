@@ -17,7 +17,9 @@ NpcAgent* MoveTrigger::npc() const {
 }
 
 void MoveTrigger::OnTriggerEnter(Collider& other) {
-    if (!other.gameObject().getComponentInParent<PlayerBody>() && !other.gameObject().compareTag(kPlayerTag)) return;
+    if (!other.gameObject().getComponentInParent<PlayerBody>() &&
+        !other.gameObject().compareTag(kPlayerTag))
+        return;
     NpcAgent* ai = npc();
     if (!ai) return;
     NpcAgentFields f = ai->npcFields();

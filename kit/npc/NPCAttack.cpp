@@ -20,7 +20,9 @@ namespace kit {
 
 using namespace engine;
 
-void NPCAttack::Awake() { bulletsLeft = bulletsPerClip; }
+void NPCAttack::Awake() {
+    bulletsLeft = bulletsPerClip;
+}
 
 bool NPCAttack::fire() {
     const float now = Time::time();
@@ -72,7 +74,8 @@ void NPCAttack::shoot(NpcAgent& ai) {
     if (d < 1e-3f) return;
     const float r = inaccuracy * std::sqrt(Random::value());
     const float a = Random::range(0.0f, 2.0f * math::kPi);
-    const Quat aim = math::lookRotation(to / d) * math::fromEuler(r * std::sin(a), r * std::cos(a), 0.0f);
+    const Quat aim =
+        math::lookRotation(to / d) * math::fromEuler(r * std::sin(a), r * std::cos(a), 0.0f);
     const Vec3 dir = math::forward(aim);
     ++shotsFired;
     if (--bulletsLeft <= 0) {
@@ -82,10 +85,12 @@ void NPCAttack::shoot(NpcAgent& ai) {
     }
     if (muzzleFlash) instantiate(*muzzleFlash, origin + dir * 0.5f, aim);
     if (!fireSound.empty())
-        if (AudioSource* source = getComponent<AudioSource>()) source->playOneShot(fireSound, fireVolume);
+        if (AudioSource* source = getComponent<AudioSource>())
+            source->playOneShot(fireSound, fireVolume);
 
     float length = range;
-    for (const RayHit& h : Physics::raycastAll(origin, dir, range, static_cast<std::uint32_t>(f.searchMask))) {
+    for (const RayHit& h :
+         Physics::raycastAll(origin, dir, range, static_cast<std::uint32_t>(f.searchMask))) {
         Transform* t = h.transform();
         if (!t || belongsTo(*t, transform())) continue;
         length = h.distance;

@@ -22,9 +22,9 @@ class NPCAttack : public engine::Behaviour {
 public:
     // ---- settings
     int burstSize = 3;
-    float fireRate = 0.12f;     // seconds between shots
+    float fireRate = 0.12f;  // seconds between shots
     float damage = 14.0f;
-    float inaccuracy = 2.5f;    // cone half-angle, degrees
+    float inaccuracy = 2.5f;  // cone half-angle, degrees
     float range = 120.0f;
     int bulletsPerClip = 30;
     float reloadTime = 2.0f;

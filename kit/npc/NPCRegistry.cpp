@@ -25,19 +25,26 @@ NPCRegistry* npcRegistry() {
     return w ? ActorRegistry::of(*w).find<NPCRegistry>(kNpcManagerObject) : nullptr;
 }
 
-void NPCRegistry::Awake() { ActorRegistry::of(world()).enroll(gameObject()); }
+void NPCRegistry::Awake() {
+    ActorRegistry::of(world()).enroll(gameObject());
+}
 
 bool NPCRegistry::hostile(int faction, int otherFaction) {
     switch (faction) {
-        case 1: return otherFaction == 2 || otherFaction == 3;
-        case 2: return otherFaction == 1 || otherFaction == 3;
-        case 3: return otherFaction != 3;
-        default: return false;
+        case 1:
+            return otherFaction == 2 || otherFaction == 3;
+        case 2:
+            return otherFaction == 1 || otherFaction == 3;
+        case 3:
+            return otherFaction != 3;
+        default:
+            return false;
     }
 }
 
 void NPCRegistry::prune() {
-    std::erase_if(npcs_, [](const Ref<NpcAgent>& r) { return !r || r->gameObject().isDestroyPending(); });
+    std::erase_if(npcs_,
+                  [](const Ref<NpcAgent>& r) { return !r || r->gameObject().isDestroyPending(); });
     npcCount = static_cast<int>(npcs_.size());
 }
 
@@ -52,7 +59,8 @@ void NPCRegistry::removeNpc(const NpcAgent& npc) {
 }
 
 bool NPCRegistry::contains(const NpcAgent& npc) const {
-    return std::any_of(npcs_.begin(), npcs_.end(), [&](const Ref<NpcAgent>& r) { return r.get() == &npc; });
+    return std::any_of(npcs_.begin(), npcs_.end(),
+                       [&](const Ref<NpcAgent>& r) { return r.get() == &npc; });
 }
 
 const std::vector<Ref<NpcAgent>>& NPCRegistry::npcs() {

@@ -35,8 +35,8 @@ public:
 
     // Points `npc` at the player or at the nearest hostile NPC within `attackRangeAmt` of
     // `position`; leaves its target alone when there is neither.
-    void findClosestTarget(engine::GameObject& npcObject, NpcAgent& npc, const engine::Vec3& position,
-                           float attackRangeAmt, int factionNum);
+    void findClosestTarget(engine::GameObject& npcObject, NpcAgent& npc,
+                           const engine::Vec3& position, float attackRangeAmt, int factionNum);
 
     // The player's move order: every listed friendly NPC that follows the player or holds an
     // ordered position, and does not lead the player, runs to `point` and holds it; the first

@@ -46,7 +46,8 @@ NpcAgent* NPCSpawner::spawnOne() {
     // Copies fan out on a small circle round the spawner (golden angle, so any count spreads).
     const float angle = static_cast<float>(index) * 2.39996f;
     const float radius = index == 0 ? 0.0f : spread;
-    const Vec3 at = transform().position() + Vec3{std::sin(angle) * radius, 0.0f, std::cos(angle) * radius};
+    const Vec3 at =
+        transform().position() + Vec3{std::sin(angle) * radius, 0.0f, std::cos(angle) * radius};
 
     GameObject& copy = world().instantiate(*npcTemplate, transform().parent(), false);
     copy.transform().setPositionAndRotation(at, transform().rotation());
@@ -70,7 +71,8 @@ NpcAgent* NPCSpawner::spawnOne() {
         NPCRegistry* registry = npcRegistry();
         if (GameObject* player = registry ? registry->player() : nullptr)
             ai->GoToPosition(player->transform().position(), true);
-    } else if (Transform* first = waypointGroup ? waypointGroup->waypointNumber(firstWaypoint) : nullptr) {
+    } else if (Transform* first =
+                   waypointGroup ? waypointGroup->waypointNumber(firstWaypoint) : nullptr) {
         ai->GoToPosition(first->position(), true);
     }
     return ai;

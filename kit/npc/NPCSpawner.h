@@ -29,8 +29,8 @@ public:
     float spread = 1.5f;    // copies land up to this far from the spawner, so they do not stack
 
     // ---- state
-    int spawnedCount = 0;   // copies released so far
-    int aliveCount = 0;     // of those, not dead yet
+    int spawnedCount = 0;  // copies released so far
+    int aliveCount = 0;    // of those, not dead yet
 
     void OnEnable() override;
 

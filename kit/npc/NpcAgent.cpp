@@ -6,8 +6,12 @@ namespace kit {
 
 using namespace engine;
 
-Vec3 NpcAgent::eyePoint() { return transform().position() + kVecUp * npcFields().eyeHeight; }
+Vec3 NpcAgent::eyePoint() {
+    return transform().position() + kVecUp * npcFields().eyeHeight;
+}
 
-NpcAgent* npcAgentOf(const GameObject& object) { return object.getComponentInParent<NpcAgent>(); }
+NpcAgent* npcAgentOf(const GameObject& object) {
+    return object.getComponentInParent<NpcAgent>();
+}
 
 }  // namespace kit

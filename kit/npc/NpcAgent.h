@@ -71,8 +71,8 @@ public:
     // Starts SpawnNPC as the only routine of the agent (a spawner's copy already started one
     // when it was enabled).
     virtual void startSpawnNPC() = 0;
-    virtual void startRotateTowards(const engine::Vec3& position, float rotationSpeed, float turnTimer,
-                                    bool attacking) = 0;
+    virtual void startRotateTowards(const engine::Vec3& position, float rotationSpeed,
+                                    float turnTimer, bool attacking) = 0;
     // The damage component reports the death (for the agent's mode trace), before it stops
     // the agent's routines.
     virtual void onKilled(const std::string& reason) = 0;

@@ -18,7 +18,9 @@ void registerNpcKitTypes() {
     done = true;
     TypeRegistry& r = TypeRegistry::instance();
 
-    r.add<NPCRegistry>("NPCRegistry", [](TypeBuilder<NPCRegistry>& b) { b.field("npcCount", &NPCRegistry::npcCount); });
+    r.add<NPCRegistry>("NPCRegistry", [](TypeBuilder<NPCRegistry>& b) {
+        b.field("npcCount", &NPCRegistry::npcCount);
+    });
 
     r.add<NPCAttack>("NPCAttack", [](TypeBuilder<NPCAttack>& b) {
         b.field("burstSize", &NPCAttack::burstSize)

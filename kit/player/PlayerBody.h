@@ -19,10 +19,10 @@
 #include <cstdint>
 
 #include "engine/core/ActorRegistry.h"
-#include "engine/physics/Physics.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/math/Types.h"
+#include "engine/physics/Physics.h"
 #include "kit/player/CameraLink.h"
 
 namespace kit {

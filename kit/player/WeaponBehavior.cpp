@@ -103,7 +103,9 @@ bool applyPlayerHit(const RayHit& hit, float damage, const Vec3& from) {
         NpcAgent* npc = npcDamage->getComponent<NpcAgent>();
         if (npc && !npc->isActiveAndEnabled()) return false;
         NPCRegistry* registry = npcRegistry();
-        npcDamage->applyDamage(amount, registry ? registry->player() : ActorRegistry::of(World::get()).find(kPlayerObject));
+        npcDamage->applyDamage(amount, registry
+                                           ? registry->player()
+                                           : ActorRegistry::of(World::get()).find(kPlayerObject));
         return true;
     }
     // Anything else that takes damage by name (the NPC agents' damage component).

@@ -6,8 +6,8 @@
 
 #include "apps/sortie/Autopilot.h"
 #include "apps/sortie/Cli.h"
-#include "apps/sortie/Play.h"
 #include "apps/sortie/Game.h"
+#include "apps/sortie/Play.h"
 #include "engine/core/World.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/ui/Text.h"
@@ -50,7 +50,8 @@ TEST(Autopilot, WinsTheMissionFromAFreshStoreAndPressesNext) {
             case sortie::AutopilotEvent::Kind::Pickup: ++pickups; break;
             case sortie::AutopilotEvent::Kind::Completed: completion = e.text; break;
             case sortie::AutopilotEvent::Kind::Failed: break;
-            case sortie::AutopilotEvent::Kind::Order: break;
+            case sortie::AutopilotEvent::Kind::Order:
+                break;
             }
         }
         // The results are up and Next was pressed: it asks for the following mission.
@@ -77,7 +78,8 @@ TEST(Autopilot, WinsTheMissionFromAFreshStoreAndPressesNext) {
 // Five of Episode 1's missions give the player a squad: the autopilot orders its mates to follow,
 // wins beside them and never hits one, with auto fire on as a first run leaves it.
 TEST(Autopilot, OrdersItsSquadToFollowAndNeverShootsAFriend) {
-    const std::filesystem::path data = std::filesystem::path(::testing::TempDir()) / "autopilot-squad";
+    const std::filesystem::path data =
+        std::filesystem::path(::testing::TempDir()) / "autopilot-squad";
     std::filesystem::remove_all(data);
     struct Case {
         int mission;
@@ -98,7 +100,8 @@ TEST(Autopilot, OrdersItsSquadToFollowAndNeverShootsAFriend) {
         sortie::Autopilot pilot(game);
         int orders = 0;
         std::vector<kit::CharacterDamage*> squad;
-        for (int frame = 0; frame < 180 * 60 && !pilot.failed() && pilot.missionsCompleted() == 0; ++frame) {
+        for (int frame = 0; frame < 180 * 60 && !pilot.failed() && pilot.missionsCompleted() == 0;
+             ++frame) {
             pilot.update();
             game.frame();
             for (const sortie::AutopilotEvent& e : pilot.takeEvents())

@@ -80,7 +80,8 @@ void inside(const Mission& m, double x, double z, const std::string& where) {
 }
 
 int faction(Value v, const std::string& where) {
-    if (!v.isInteger() || v.asInt64() < 1 || v.asInt64() > 3) throw Bad(where, "expected a faction 1, 2 or 3");
+    if (!v.isInteger() || v.asInt64() < 1 || v.asInt64() > 3)
+        throw Bad(where, "expected a faction 1, 2 or 3");
     return static_cast<int>(v.asInt64());
 }
 
@@ -104,13 +105,15 @@ std::vector<Spawner> spawners(Value v, const Mission& m, const std::string& wher
         s.z = p[1];
         inside(m, s.x, s.z, at + ".at");
         if (Value c = e.find("count"); c.valid()) {
-            if (!c.isInteger() || c.asInt64() < 1 || c.asInt64() > 50) throw Bad(at + ".count", "expected 1 to 50");
+            if (!c.isInteger() || c.asInt64() < 1 || c.asInt64() > 50)
+                throw Bad(at + ".count", "expected 1 to 50");
             s.count = static_cast<int>(c.asInt64());
         }
         if (Value t = e.find("interval"); t.valid()) s.interval = positive(t, at + ".interval");
         if (Value h = e.find("hunt"); h.valid()) s.hunt = flag(h, at + ".hunt");
         if (Value f = e.find("faction"); f.valid()) s.faction = faction(f, at + ".faction");
-        if (s.faction == 1) throw Bad(at + ".faction", "a spawner's copies are enemies: faction 2 or 3");
+        if (s.faction == 1)
+            throw Bad(at + ".faction", "a spawner's copies are enemies: faction 2 or 3");
         out.push_back(s);
     }
     return out;
@@ -157,8 +160,8 @@ void npcParts(Value v, Mission& m, const std::string& where) {
 
 Mission mission(Value v, const std::string& where) {
     checkKeys(v, where,
-              {"floor", "wallHeight", "spawn", "cover", "enemies", "waves", "pickups", "timer", "soldier", "agents",
-               "squad", "spawners"});
+              {"floor", "wallHeight", "spawn", "cover", "enemies", "waves", "pickups", "timer",
+               "soldier", "agents", "squad", "spawners"});
     Mission m;
     if (Value f = v.find("floor"); f.valid()) {
         const std::vector<double> size = numbers(f, where + ".floor", 2, 2);
@@ -217,7 +220,8 @@ Mission mission(Value v, const std::string& where) {
             for (std::size_t k = 0; k < out.enemies.size(); ++k)
                 inside(m, out.enemies[k].x, out.enemies[k].z,
                        at + ".enemies[" + std::to_string(k) + "]");
-            if (Value ws = wave.find("spawners"); ws.valid()) out.spawners = spawners(ws, m, at + ".spawners");
+            if (Value ws = wave.find("spawners"); ws.valid())
+                out.spawners = spawners(ws, m, at + ".spawners");
             before = out.enemies.size();
             m.waves.push_back(std::move(out));
         }

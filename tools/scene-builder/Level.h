@@ -3,8 +3,8 @@
 //
 //   {
 //     "scene": "GamePlayEpisode1",
-//     "spacing": 150, "columns": 5,          arena i sits at ((i % columns), (i / columns)) * spacing
-//     "soldier": {"shotDamage": 20},        Soldier fields set on every enemy (optional)
+//     "spacing": 150, "columns": 5,          arena i sits at ((i % columns), (i / columns)) *
+//     spacing "soldier": {"shotDamage": 20},        Soldier fields set on every enemy (optional)
 //     "missions": [
 //       {
 //         "floor": [40, 40],                 arena width (x) and depth (z); walls all round
@@ -21,8 +21,9 @@
 //         "agents": [{"at": [x, z, yaw], "faction": 2, "route": [[x, z], ...], "once": false,
 //                     "hunt": false}, ...],  NPC agents with the first group; faction 2 or 3
 //                                            count as enemies, a route makes them patrol
-//         "squad": [[x, z, yaw], ...],       friendly NPCs (faction 1) that take the player's orders
-//         "spawners": [{"at": [x, z], "count": 3, "interval": 4, "hunt": true, "faction": 2}]
+//         "squad": [[x, z, yaw], ...],       friendly NPCs (faction 1) that take the player's
+//         orders "spawners": [{"at": [x, z], "count": 3, "interval": 4, "hunt": true, "faction":
+//         2}]
 //                                            NPC spawners active with the mission (also allowed
 //                                            in a wave, released with it); each copy is an enemy
 //       }, ...

@@ -280,7 +280,8 @@ Json::Array coverPoints(const Mission& m, const std::string& mid) {
 }
 
 // A patrol route: a waypoint group with its waypoints as children, arena-local.
-Json route(const std::string& id, const std::string& name, const std::vector<std::pair<double, double>>& points) {
+Json route(const std::string& id, const std::string& name,
+           const std::vector<std::pair<double, double>>& points) {
     Json o = object(id, name);
     Json list = Json::array();
     Json::Array children;
@@ -299,7 +300,8 @@ Json route(const std::string& id, const std::string& name, const std::vector<std
 }
 
 // An NPC from the prefab; enemies carry the mission's death handler.
-Json npc(const std::string& id, const std::string& name, const Placement& p, Json overrides, bool enemy) {
+Json npc(const std::string& id, const std::string& name, const Placement& p, Json overrides,
+         bool enemy) {
     Json o = Json::object();
     o.set("prefab", kNpcPrefab);
     o.set("id", id);
@@ -332,14 +334,16 @@ Json::Array missionNpcs(const Mission& m, const std::string& mid, int& number) {
         if (a.hunt) ov.set("AI.huntPlayer", true);
         const bool enemy = a.faction != 1;
         if (!enemy) untagParts(ov);
-        out.push_back(npc(id, (enemy ? "Agent" : "Ally") + std::to_string(number++), a.at, std::move(ov), enemy));
+        out.push_back(npc(id, (enemy ? "Agent" : "Ally") + std::to_string(number++), a.at,
+                          std::move(ov), enemy));
     }
     for (std::size_t k = 0; k < m.squad.size(); ++k) {
         Json ov = Json::object();
         ov.set("AI.factionNum", 1);
         ov.set("AI.followOnUse", true);
         untagParts(ov);
-        out.push_back(npc(mid + "q" + std::to_string(k), "Squad" + std::to_string(k + 1), m.squad[k], std::move(ov), false));
+        out.push_back(npc(mid + "q" + std::to_string(k), "Squad" + std::to_string(k + 1),
+                          m.squad[k], std::move(ov), false));
     }
     return out;
 }
@@ -359,7 +363,8 @@ Json spawner(const Spawner& sp, const std::string& id, const std::string& name) 
 Json::Array spawners(const std::vector<Spawner>& list, const std::string& id) {
     Json::Array out;
     for (std::size_t k = 0; k < list.size(); ++k)
-        out.push_back(spawner(list[k], id + "sp" + std::to_string(k), "Spawner" + std::to_string(k + 1)));
+        out.push_back(
+            spawner(list[k], id + "sp" + std::to_string(k), "Spawner" + std::to_string(k + 1)));
     return out;
 }
 
@@ -374,7 +379,8 @@ Json::Array npcSceneParts() {
     for (int f : {2, 3}) {
         Json ov = Json::object();
         ov.set("AI.factionNum", f);
-        list.push_back(npc("npcTemplate" + std::to_string(f), "Raider" + std::to_string(f), Placement{}, std::move(ov), true));
+        list.push_back(npc("npcTemplate" + std::to_string(f), "Raider" + std::to_string(f),
+                           Placement{}, std::move(ov), true));
     }
     t.set("children", Json(std::move(list)));
     return {std::move(manager), std::move(t)};
@@ -417,7 +423,8 @@ Json missionObject(const Level& level, const Mission& m, std::size_t i, Offset a
         Json wave = object(waveId(w), "Wave" + std::to_string(w));
         wave.set("active", false);
         Json::Array members = groupEnemies(w);
-        for (Json& e : spawners(m.waves[w - 1].spawners, waveId(w))) members.push_back(std::move(e));
+        for (Json& e : spawners(m.waves[w - 1].spawners, waveId(w)))
+            members.push_back(std::move(e));
         wave.set("children", Json(std::move(members)));
         children.push_back(std::move(wave));
     }

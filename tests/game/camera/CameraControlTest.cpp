@@ -5,12 +5,12 @@
 
 #include <cmath>
 
-#include "kit/KitLayers.h"
 #include "engine/anim/AnimatorComponent.h"
 #include "engine/data/SceneLoader.h"
 #include "engine/platform/LogSinks.h"
 #include "game/camera/CameraControl.h"
 #include "game/camera/CameraTypes.h"
+#include "kit/KitLayers.h"
 #include "kit/player/RigExtras.h"
 #include "kit/player/WaterZone.h"
 #include "tests/kit/KitTestWorld.h"

@@ -47,9 +47,10 @@ TEST_F(NpcTest, AnNpcOffTheMeshLogsOnceAfterATenthAndAFrameAndDoesNothingMore) {
     seconds(0.1f);
     EXPECT_EQ(logCount("NPC can't find Navmesh"), before);
     frames(2);
-    EXPECT_EQ(logCount("<color=red>NPC can't find Navmesh:</color> Please bake Navmesh for this scene or "
-                       "reposition NPC closer to navmesh."),
-              before + 1);
+    EXPECT_EQ(
+        logCount("<color=red>NPC can't find Navmesh:</color> Please bake Navmesh for this scene or "
+                 "reposition NPC closer to navmesh."),
+        before + 1);
     seconds(2.0f);
     EXPECT_EQ(logCount("NPC can't find Navmesh"), before + 1);
     EXPECT_FALSE(ai.isRoutineRunning("StandWatch"));
@@ -61,7 +62,8 @@ TEST_F(NpcTest, TheSpawnDrawRemovesAnNpcBeforeItIsEverListed) {
         float chance;
         bool stays;
     };
-    for (const Case c : {Case{1.0f, true}, Case{0.0f, false}, Case{-3.0f, false}, Case{5.0f, true}}) {
+    for (const Case c :
+         {Case{1.0f, true}, Case{0.0f, false}, Case{-3.0f, false}, Case{5.0f, true}}) {
         SCOPED_TRACE(c.chance);
         AI& ai = npc({5, 0, 0}, 0.0f, [&](AI& a) { a.randomSpawnChance = c.chance; });
         Ref<GameObject> go = &ai.gameObject();
@@ -98,7 +100,8 @@ TEST_F(NpcTest, AHuntingNpcTurnsHostileWithAHugeRangeAndRunsAtThePlayer) {
     EXPECT_EQ(ai.target.get(), &player->transform());
     const float start = math::distance(ai.transform().position(), player->transform().position());
     seconds(3.0f);
-    EXPECT_LT(math::distance(ai.transform().position(), player->transform().position()), start - 5.0f);
+    EXPECT_LT(math::distance(ai.transform().position(), player->transform().position()),
+              start - 5.0f);
 }
 
 TEST_F(NpcTest, FirstWaypointCountsFromOneAndAnythingOutsideTheListStandsWatch) {
@@ -109,9 +112,11 @@ TEST_F(NpcTest, FirstWaypointCountsFromOneAndAnythingOutsideTheListStandsWatch) 
         bool patrols;
         int entry;
     };
-    for (const Case c : {Case{1, false, true, 0}, Case{3, false, true, 2}, Case{0, false, false, -1},
-                         Case{4, false, false, -1}, Case{-2, false, false, -1}, Case{1, true, false, -1}}) {
-        SCOPED_TRACE(testing::Message() << "firstWaypoint " << c.first << " standWatch " << c.standWatch);
+    for (const Case c :
+         {Case{1, false, true, 0}, Case{3, false, true, 2}, Case{0, false, false, -1},
+          Case{4, false, false, -1}, Case{-2, false, false, -1}, Case{1, true, false, -1}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "firstWaypoint " << c.first << " standWatch " << c.standWatch);
         AI& ai = npc({0, 0, 0}, 0.0f, [&](AI& a) {
             a.factionNum = 2;
             a.waypointGroup = &group;
@@ -122,7 +127,8 @@ TEST_F(NpcTest, FirstWaypointCountsFromOneAndAnythingOutsideTheListStandsWatch) 
         EXPECT_EQ(ai.isRoutineRunning("Patrol"), c.patrols);
         EXPECT_EQ(ai.isRoutineRunning("StandWatch"), !c.patrols);
         if (c.entry >= 0) {
-            EXPECT_EQ(ai.curWayPoint.get(), group.waypoints[static_cast<std::size_t>(c.entry)].get());
+            EXPECT_EQ(ai.curWayPoint.get(),
+                      group.waypoints[static_cast<std::size_t>(c.entry)].get());
         }
         world->destroy(ai.gameObject());
         frame();
@@ -177,20 +183,20 @@ TEST_F(NpcTest, FootstepsFollowTheWalkAndRunIntervals) {
     EXPECT_EQ(soundsFrom("NPC(Clone)", "footstep"), standing);  // at home: stepInterval -1
     EXPECT_FLOAT_EQ(ai.stepInterval, -1.0f);
 
-    for (const auto& [speed, interval] : {std::pair{ai.walkSpeed, 0.5f}, std::pair{ai.runSpeed, 0.25f}}) {
+    for (const auto& [speed, interval] :
+         {std::pair{ai.walkSpeed, 0.5f}, std::pair{ai.runSpeed, 0.25f}}) {
         ai.GoToPosition({20, 0, -10}, speed > ai.walkSpeed);
         ai.startPosition = {20, 0, -10};
         seconds(0.7f);
         const int a = soundsFrom("NPC(Clone)", "footstep");
         seconds(2.0f);
-        EXPECT_NEAR(soundsFrom("NPC(Clone)", "footstep") - a, 2.0f / interval, 1.0f) << "interval " << interval;
+        EXPECT_NEAR(soundsFrom("NPC(Clone)", "footstep") - a, 2.0f / interval, 1.0f)
+            << "interval " << interval;
         EXPECT_FLOAT_EQ(ai.stepInterval, interval);
         ai.GoToPosition({-20, 0, -10}, speed > ai.walkSpeed);
         seconds(0.3f);
     }
 }
-
-
 
 TEST_F(NpcTest, PerceptionIsIdleForASecondAfterSpawning) {
     placePlayer({0, 0, 0}, 180.0f);
@@ -239,8 +245,9 @@ TEST_F(NpcTest, ThePlayerBehindAnUnalertedNpcIsNotSeenPastAbout117Degrees) {
         bool sprint;
         bool seen;
     };
-    for (const Case c : {Case{110.0f, false, true}, Case{116.0f, false, true}, Case{118.0f, false, false},
-                         Case{170.0f, false, false}, Case{170.0f, true, true}}) {
+    for (const Case c :
+         {Case{110.0f, false, true}, Case{116.0f, false, true}, Case{118.0f, false, false},
+          Case{170.0f, false, false}, Case{170.0f, true, true}}) {
         SCOPED_TRACE(testing::Message() << c.degrees << "° sprint " << c.sprint);
         // Out of range while it settles, so nothing alerts it first.
         AI& ai = npc({0, 0, 0}, 0.0f, [](AI& a) {
@@ -275,7 +282,8 @@ TEST_F(NpcTest, ShotsAreHeardWithinListenRangeUnlessSilenced) {
         bool silenced;
         bool heard;
     };
-    for (const Case c : {Case{20.0f, false, true}, Case{20.0f, true, false}, Case{35.0f, false, false}}) {
+    for (const Case c :
+         {Case{20.0f, false, true}, Case{20.0f, true, false}, Case{35.0f, false, false}}) {
         SCOPED_TRACE(testing::Message() << c.distance << " silenced " << c.silenced);
         // Facing away from the player, on the far side of the cover wall: it can only hear.
         AI& ai = npc({0, 0, 14}, 0.0f, [](AI& a) { a.factionNum = 2; });

@@ -13,7 +13,8 @@ TEST(NpcFactions, HostilityFollowsTheFactionTable) {
     const bool table[3][3] = {{false, true, true}, {true, false, true}, {true, true, false}};
     for (int a = 1; a <= 3; ++a)
         for (int b = 1; b <= 3; ++b)
-            EXPECT_EQ(kit::NPCRegistry::hostile(a, b), table[a - 1][b - 1]) << a << " against " << b;
+            EXPECT_EQ(kit::NPCRegistry::hostile(a, b), table[a - 1][b - 1])
+                << a << " against " << b;
 }
 
 TEST_F(NpcTest, TheSearchShortensThePlayersRangeForACrouchedOrProneUnheardPlayer) {
@@ -23,11 +24,12 @@ TEST_F(NpcTest, TheSearchShortensThePlayersRangeForACrouchedOrProneUnheardPlayer
         bool targeted;
     };
     // attackRange 30, sneakRangeMod 0.4: crouched 12, prone 9.
-    for (const Case c : {Case{false, false, false, 20.0f, true}, Case{true, false, false, 13.0f, false},
-                         Case{true, false, false, 11.0f, true}, Case{false, true, false, 10.0f, false},
-                         Case{false, true, false, 8.5f, true}, Case{true, false, true, 20.0f, true}}) {
-        SCOPED_TRACE(testing::Message() << "crouched " << c.crouched << " prone " << c.prone << " heard "
-                                        << c.heard << " at " << c.distance);
+    for (const Case c :
+         {Case{false, false, false, 20.0f, true}, Case{true, false, false, 13.0f, false},
+          Case{true, false, false, 11.0f, true}, Case{false, true, false, 10.0f, false},
+          Case{false, true, false, 8.5f, true}, Case{true, false, true, 20.0f, true}}) {
+        SCOPED_TRACE(testing::Message() << "crouched " << c.crouched << " prone " << c.prone
+                                        << " heard " << c.heard << " at " << c.distance);
         AI& ai = npc({0, 0, 20}, 0.0f, [](AI& a) {
             a.factionNum = 2;
             a.attackRange = 30.0f;
@@ -111,7 +113,8 @@ TEST_F(NpcTest, ASpawnerReleasesItsCountAtItsIntervalToTheFirstWaypoint) {
         bool sent;
         Vec3 to;
     };
-    for (const Case c : {Case{2, true, {15, 0, 20}}, Case{1, true, {-15, 0, 20}}, Case{3, false, {}}, Case{0, false, {}}}) {
+    for (const Case c : {Case{2, true, {15, 0, 20}}, Case{1, true, {-15, 0, 20}},
+                         Case{3, false, {}}, Case{0, false, {}}}) {
         SCOPED_TRACE(c.first);
         GameObject& s = world->createObject("Spawner");
         s.setActive(false);
@@ -200,7 +203,8 @@ TEST_F(NpcTest, AMoveTriggerSendsItsNpcOnceAndClearsFollowedOnArrival) {
     EXPECT_TRUE(ai.followed);
     EXPECT_TRUE(ai.orderedMove);
     EXPECT_TRUE(until([&] { return !ai.followed; }, 10.0f));
-    EXPECT_LT(math::distance(ai.transform().position(), goal.transform().position()), ai.pickNextDestDist);
+    EXPECT_LT(math::distance(ai.transform().position(), goal.transform().position()),
+              ai.pickNextDestDist);
     EXPECT_TRUE(ai.turning || ai.isRoutineRunning("RotateTowards"));
 }
 
@@ -211,7 +215,8 @@ TEST_F(NpcTest, ThePlayersShotsHitAnNpcOnlyWhileItsAgentIsEnabled) {
     GameObject* cam = world->findWithTag("MainCamera");
     const Vec3 chest = ai.transform().position() + Vec3{0, 1.15f, 0};
     RayHit hit;
-    ASSERT_TRUE(Physics::raycast(cam->transform().position(), chest - cam->transform().position(), hit, 20.0f));
+    ASSERT_TRUE(Physics::raycast(cam->transform().position(), chest - cam->transform().position(),
+                                 hit, 20.0f));
     EXPECT_TRUE(kit::applyPlayerHit(hit, 10.0f, cam->transform().position()));
     EXPECT_FLOAT_EQ(damage->hitPoints, 90.0f);
     EXPECT_GE(ai.attackedTime, Time::time() - 0.01f);

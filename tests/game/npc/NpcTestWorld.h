@@ -19,10 +19,10 @@
 #include "engine/data/SceneLoader.h"
 #include "engine/input/InputSystem.h"
 #include "engine/math/Math.h"
-#include "engine/nav/NavMeshAgent.h"
-#include "engine/nav/NavSceneBake.h"
 #include "engine/nav/NavBuilder.h"
 #include "engine/nav/NavGeometry.h"
+#include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/NavSceneBake.h"
 #include "engine/nav/NavigationSystem.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/prefs/SettingsStore.h"
@@ -48,7 +48,9 @@ using game::NpcMode;
 constexpr float kStep = 1.0f / 60.0f;
 constexpr const char* kNpcPrefab = "prefabs/kit/NPC.prefab.json";
 
-inline std::filesystem::path assetsDir() { return std::filesystem::path(SORTIE_SOURCE_DIR) / "assets"; }
+inline std::filesystem::path assetsDir() {
+    return std::filesystem::path(SORTIE_SOURCE_DIR) / "assets";
+}
 
 class NpcTest : public ::testing::Test {
 protected:
@@ -57,7 +59,8 @@ protected:
         Random::seed(99);
         store.openInMemory();
         Prefs::use(&store);
-        logSink = Log::addSink([this](LogLevel, std::string_view line) { logLines.emplace_back(line); });
+        logSink =
+            Log::addSink([this](LogLevel, std::string_view line) { logLines.emplace_back(line); });
         world = std::make_unique<World>();
         world->makeCurrent();
         WorldServicesConfig config;
@@ -79,7 +82,8 @@ protected:
 
     // A 60 x 60 yard, walls all round, one cover wall across x = -6..6 at z = 10 (2 high).
     void buildArena() {
-        const char* text = R"({"scene": "NpcTest", "settings": {"navigation": {"agentRadius": 0.35}},
+        const char* text =
+            R"({"scene": "NpcTest", "settings": {"navigation": {"agentRadius": 0.35}},
           "objects": [
             {"name": "Floor", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "fields": {"size": [60, 1, 60]}}]},
             {"name": "Wall N", "position": [0, 2, 30], "components": [{"type": "BoxCollider", "fields": {"size": [60, 4, 1]}}]},
@@ -137,7 +141,8 @@ protected:
 
     // Puts the player's feet at `feet`, facing `yaw`.
     void placePlayer(Vec3 feet, float yaw = 0.0f) {
-        player->transform().setPositionAndRotation(feet + Vec3{0.0f, 0.91f, 0.0f}, math::angleAxis(yaw, kVecUp));
+        player->transform().setPositionAndRotation(feet + Vec3{0.0f, 0.91f, 0.0f},
+                                                   math::angleAxis(yaw, kVecUp));
     }
 
     int logCount(std::string_view text) const {

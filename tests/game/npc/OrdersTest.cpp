@@ -42,10 +42,14 @@ TEST_F(OrdersTest, FollowersCatchUpRunningAndStopClose) {
     AI& ai = friendly({0, 0, 5});
     seconds(1.0f);
     ai.CommandNPC();
-    EXPECT_TRUE(until([&] { return math::distance(ai.transform().position(), player->transform().position()) < 4.0f; },
-                      15.0f));
+    EXPECT_TRUE(until(
+        [&] {
+            return math::distance(ai.transform().position(), player->transform().position()) < 4.0f;
+        },
+        15.0f));
     seconds(1.0f);
-    EXPECT_LE(math::distance(ai.transform().position(), player->transform().position()), ai.pickNextDestDist + 1.5f);
+    EXPECT_LE(math::distance(ai.transform().position(), player->transform().position()),
+              ai.pickNextDestDist + 1.5f);
     EXPECT_EQ(ai.speedAmt, 0.0f);
 }
 
@@ -74,7 +78,8 @@ TEST_F(OrdersTest, OnlyFriendlyNpcsThatTakeOrdersListen) {
         bool followOnUse;
     };
     for (const Case c : {Case{2, true}, Case{3, true}, Case{1, false}}) {
-        SCOPED_TRACE(testing::Message() << "faction " << c.faction << " followOnUse " << c.followOnUse);
+        SCOPED_TRACE(testing::Message()
+                     << "faction " << c.faction << " followOnUse " << c.followOnUse);
         AI& ai = npc({0, 0, -5}, 180.0f, [&](AI& a) {
             a.factionNum = c.faction;
             a.followOnUse = c.followOnUse;
@@ -122,7 +127,9 @@ TEST_F(OrdersTest, AMoveOrderReachesOnlyFollowingOrHoldingFriendsAndOneOfThemAns
     EXPECT_FALSE(hostile.orderedMove);
     world->destroy(hostile.gameObject());  // nothing to fight on the way
     // The holders run there and hold it.
-    EXPECT_TRUE(until([&] { return math::distance(follower.transform().position(), Vec3(-10, 0, 0)) < 3.0f; }, 10.0f));
+    EXPECT_TRUE(until(
+        [&] { return math::distance(follower.transform().position(), Vec3(-10, 0, 0)) < 3.0f; },
+        10.0f));
     EXPECT_EQ(follower.mode(), NpcMode::HoldingPosition);
 
     // A use order on a holder clears the hold and toggles following.

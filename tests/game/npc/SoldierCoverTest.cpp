@@ -12,7 +12,8 @@ class SoldierCoverTest : public NpcTest {
 protected:
     kit::Soldier& soldier(Vec3 feet, float yaw) {
         AssetProblems problems;
-        GameObject* t = prefabTemplate(*world, assetsDir(), "prefabs/kit/Soldier.prefab.json", problems);
+        GameObject* t =
+            prefabTemplate(*world, assetsDir(), "prefabs/kit/Soldier.prefab.json", problems);
         EXPECT_TRUE(t && problems.empty());
         GameObject& s = world->instantiate(*t, feet, math::angleAxis(yaw, kVecUp));
         s.getComponent<kit::EnemyHealth>()->hitPoints = 1e6f;

@@ -138,8 +138,8 @@ TEST_F(WeaponsTest, HeldFireKeepsEachGunsOwnRateAtAnyFrameStep) {
         float step;
     };
     // Rates that all rounded to six frames at 60 Hz, and one faster than a frame.
-    for (const Case c : {Case{0.085f, kStep}, Case{0.09f, kStep}, Case{0.1f, kStep}, Case{0.085f, 1.0f / 30.0f},
-                         Case{0.01f, kStep}}) {
+    for (const Case c : {Case{0.085f, kStep}, Case{0.09f, kStep}, Case{0.1f, kStep},
+                         Case{0.085f, 1.0f / 30.0f}, Case{0.01f, kStep}}) {
         SCOPED_TRACE(testing::Message() << "rate " << c.rate << " step " << c.step);
         gun.bulletsPerClip = gun.bulletsLeft = 10000;
         gun.fireRate = c.rate;

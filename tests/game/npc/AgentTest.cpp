@@ -1,4 +1,5 @@
 // The NPC agent: spawning, perception, movement and combat in a small arena.
+#include "engine/platform/DebugDraw.h"
 #include "game/npc/NpcChecks.h"
 #include "tests/game/npc/NpcTestWorld.h"
 
@@ -385,6 +386,28 @@ TEST_F(NpcTest, ADeactivatedNpcStopsItsRoutinesAndStartsOverWhenShownAgain) {
     EXPECT_TRUE(ai.attackFinished);  // no shot is in progress any more
     EXPECT_TRUE(ai.isRoutineRunning("SpawnNPC"));
     EXPECT_TRUE(until([&] { return ai.isRoutineRunning("AttackTarget"); }, 3.0f));
+}
+
+TEST_F(NpcTest, TheDebugMarkersAreDrawnOnlyWithDrawDebugGizmos) {
+    AI& ai = npc({6, 0, -4}, 0.0f, [](AI& a) { a.factionNum = 2; });
+    seconds(0.5f);
+    // Segments that lie 0.2 from `centre` (a marker sphere's rim).
+    auto sphereAt = [](const Vec3& centre) {
+        int n = 0;
+        for (const DebugLine& l : DebugDraw::lines())
+            n += std::fabs(math::distance(l.from, centre) - 0.2f) < 1e-3f &&
+                 std::fabs(math::distance(l.to, centre) - 0.2f) < 1e-3f;
+        return n;
+    };
+    DebugDraw::clear();
+    frame();
+    EXPECT_EQ(sphereAt(ai.transform().position()), 0);
+    ai.drawDebugGizmos = true;
+    frame();
+    EXPECT_GT(sphereAt(ai.transform().position()), 8);                                // yellow, at its feet
+    EXPECT_GT(sphereAt(ai.transform().position() + Vec3{0, ai.eyeHeight, 0}), 8);  // red, at its eye
+    EXPECT_GT(sphereAt(ai.lastVisibleTargetPosition), 8);
+    DebugDraw::clear();
 }
 
 TEST_F(NpcTest, ValidateReportsAFirstWaypointOutsideItsGroup) {

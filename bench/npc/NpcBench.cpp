@@ -174,6 +174,7 @@ void BM_NpcCombat(benchmark::State& state) {
     std::vector<double> us;
     us.reserve(1 << 16);
     long long allocs = 0;
+
     for (auto _ : state) {
         const long long a0 = allocationCount();
         const auto t0 = std::chrono::steady_clock::now();

@@ -89,8 +89,8 @@ void NPCAttack::shoot(NpcAgent& ai) {
             source->playOneShot(fireSound, fireVolume);
 
     float length = range;
-    for (const RayHit& h :
-         Physics::raycastAll(origin, dir, range, static_cast<std::uint32_t>(f.searchMask))) {
+    Physics::raycastAll(origin, dir, range, static_cast<std::uint32_t>(f.searchMask), hits_);
+    for (const RayHit& h : hits_) {
         Transform* t = h.transform();
         if (!t || belongsTo(*t, transform())) continue;
         length = h.distance;

@@ -9,10 +9,12 @@
 // is the player, the player's lean object or an enabled NPC.
 
 #include <string>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/math/Types.h"
+#include "engine/physics/Physics.h"
 
 namespace kit {
 
@@ -53,6 +55,7 @@ private:
     bool targetStillValid(NpcAgent& ai);
     void shoot(NpcAgent& ai);
     double nextBurstShot_ = 0.0;
+    std::vector<engine::RayHit> hits_;  // kept between shots
 };
 
 }  // namespace kit

@@ -68,7 +68,7 @@ void* Routine::promise_type::operator new(std::size_t size) {
         head = f->next;
         return f;
     }
-    return ::operator new(c * kFrameGranule);
+    return ::operator new(c* kFrameGranule);
 }
 
 void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {

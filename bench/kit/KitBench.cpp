@@ -20,6 +20,7 @@
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/prefs/SettingsStore.h"
+#include "game/GameTypes.h"
 #include "kit/KitTypes.h"
 #include "kit/enemy/EnemyHealth.h"
 #include "kit/enemy/Soldier.h"
@@ -41,7 +42,7 @@ struct Arena {
     kit::PlayerBody* body = nullptr;
 
     Arena(int soldiers, bool brains) {
-        kit::registerKitTypes();
+        game::registerGameTypes();  // the rig prefab carries the game's camera controller
         Random::seed(7);
         store.openInMemory();
         Prefs::use(&store);

@@ -20,7 +20,7 @@
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/prefs/SettingsStore.h"
-#include "game/GameTypes.h"
+#include "game/camera/CameraTypes.h"
 #include "kit/KitTypes.h"
 #include "kit/enemy/EnemyHealth.h"
 #include "kit/enemy/Soldier.h"
@@ -42,7 +42,8 @@ struct Arena {
     kit::PlayerBody* body = nullptr;
 
     Arena(int soldiers, bool brains) {
-        game::registerGameTypes();  // the rig prefab carries the game's camera controller
+        kit::registerKitTypes();
+        game::registerCameraTypes();  // the rig prefab carries the camera controller
         Random::seed(7);
         store.openInMemory();
         Prefs::use(&store);

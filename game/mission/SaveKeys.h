@@ -19,6 +19,7 @@
 //   Rifle2Bought, Pistol1Bought,     int 1   daily reward                  nothing
 //   MiniGun2Bought
 //   Game Type                        int     nothing (always 0)            player body
+//   Sensitivity                      int     menu settings; GameStat       GameStat (tenths)
 
 #include <array>
 #include <optional>
@@ -43,6 +44,9 @@ inline constexpr std::string_view kRifle2Bought = "Rifle2Bought";
 inline constexpr std::string_view kPistol1Bought = "Pistol1Bought";
 inline constexpr std::string_view kMiniGun2Bought = "MiniGun2Bought";
 inline constexpr std::string_view kGameType = "Game Type";
+// The mouse look's sensitivity in tenths, as the menu's and the mission's sliders last set it;
+// never written (0): the kit's own.
+inline constexpr std::string_view kSensitivity = "Sensitivity";
 
 // The four episodes, in the order every reader compares them.
 inline constexpr int kEpisodeCount = 4;

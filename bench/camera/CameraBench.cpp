@@ -24,13 +24,12 @@
 #include "engine/math/Math.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/Layers.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/prefs/SettingsStore.h"
 #include "game/GameTypes.h"
-#include "kit/KitLayers.h"
 #include "game/camera/CameraControl.h"
+#include "kit/KitLayers.h"
 
 namespace {
 
@@ -108,8 +107,7 @@ struct Rig {
         cam = &camera.addComponent<game::CameraControl>();
         cam->playerObj = &player;
         cam->offset = {-0.45f, 0.55f};
-        cam->clipMask =
-            static_cast<int>(kit::layers::kLevelGeometry);
+        cam->clipMask = static_cast<int>(kit::layers::kLevelGeometry);
 
         GameObject& weapons = world->createObject("FPS Weapons", &camera.transform());
         auto& pw = weapons.addComponent<kit::PlayerWeapons>();

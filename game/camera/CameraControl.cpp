@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/ActorRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -34,7 +35,7 @@ float CameraControl::ClampAngle(float angle, float min, float max) {
     return math::clamp(std::fmod(angle, 360.0f), min, max);
 }
 
-bool CameraControl::findRig() {
+bool CameraControl::checkRig() {
     std::string missing;
     const auto need = [&missing](bool present, const char* what) {
         if (present) return;
@@ -54,10 +55,16 @@ bool CameraControl::findRig() {
     need(static_cast<bool>(IronsightsComponent), "the sights on playerObj");
     need(static_cast<bool>(InputComponent), "the input controller on playerObj");
     need(static_cast<bool>(AnimatorComponent), "an animator on the camera");
+    need(static_cast<bool>(mainCameraTransform), "the main camera");
     if (missing.empty()) return true;
     // One line, then the camera stays where the scene put it: better than a crash every frame.
     Log::error("CameraControl on \"" + gameObject().name() + "\": the rig lacks " + missing);
     return false;
+}
+
+void CameraControl::Awake() {
+    // The kit's components and the NPC agents find the rig through the registry.
+    ActorRegistry::of(world()).enroll(gameObject(), kit::kCameraRigRole);
 }
 
 void CameraControl::Start() {
@@ -90,7 +97,7 @@ void CameraControl::Start() {
     zoomDistance = 0.0f;
     currentDistance = 0.0f;
     offsetAmt = offset;
-    rigComplete_ = findRig();
+    rigComplete_ = checkRig();
 }
 
 void CameraControl::Update() {
@@ -98,9 +105,11 @@ void CameraControl::Update() {
     const float dt = Time::deltaTime();
     const float smoothDt = Time::smoothDeltaTime();
     const float timeScale = Time::timeScale();
+    // A part of the rig destroyed in play is told once, like one missing at start.
+    if (!rigComplete_ || !(rigComplete_ = checkRig())) return;
     // Paused or the very first frame: the camera stays where it is, only the dip goes on.
-    if (!rigComplete_ || !(timeScale > 0.0f && dt > 0.0f && smoothDt > 0.0f && now > 0.0f)) {
-        if (rigComplete_) landingDip();
+    if (!(timeScale > 0.0f && dt > 0.0f && smoothDt > 0.0f && now > 0.0f)) {
+        landingDip();
         return;
     }
     kit::PlayerBody& body = *FPSPlayerComponent;

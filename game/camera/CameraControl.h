@@ -192,6 +192,7 @@ public:
 
     CameraControl();
 
+    void Awake() override;
     void Start() override;
     void Update() override;
 
@@ -200,7 +201,7 @@ public:
 
     Fields& cameraFields() override { return fields_; }
 
-    // True once start-up found every part of the rig it needs.
+    // True while every part of the rig it needs is there.
     bool rigComplete() const { return rigComplete_; }
 
     static void describe(engine::TypeBuilder<CameraControl>& b);
@@ -208,7 +209,8 @@ public:
 private:
     friend struct CameraControlInspector;  // tests read the working state
 
-    bool findRig();
+    // Every part the frame needs is there; logs what is missing (once: the controller then idles).
+    bool checkRig();
     void firstPersonFrame();
     void thirdPersonFrame();
     void landingDip();

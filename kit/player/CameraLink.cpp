@@ -1,8 +1,8 @@
 #include "kit/player/CameraLink.h"
 
+#include "engine/core/ActorRegistry.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Time.h"
-#include "kit/player/KitLinks.h"
+#include "engine/core/World.h"
 
 namespace kit {
 
@@ -22,10 +22,11 @@ CameraLink* cameraLinkOn(const GameObject& camera, Behaviour** owner) {
 CameraLink::Fields* CameraLinkHandle::get() {
     if (owner_) return &link_->cameraFields();
     link_ = nullptr;
-    const std::int64_t frame = Time::frameCount();
+    World& world = World::get();
+    const std::int64_t frame = world.time().frameCount;
     if (frame == triedFrame_) return nullptr;
     triedFrame_ = frame;
-    GameObject* cam = mainCamera();
+    GameObject* cam = ActorRegistry::of(world).find(kCameraRigRole);
     Behaviour* b = nullptr;
     CameraLink* link = cam ? cameraLinkOn(*cam, &b) : nullptr;
     if (!link) return nullptr;

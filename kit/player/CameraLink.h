@@ -5,6 +5,7 @@
 // by a string.
 
 #include <cstdint>
+#include <string_view>
 
 #include "engine/core/Ref.h"
 
@@ -17,6 +18,10 @@ namespace kit {
 
 class MouseLook;
 class PlayerCharacter;
+
+// The actor registry's role of the camera rig: the main camera carrying the controller, which
+// enrolls itself under it when it wakes.
+inline constexpr std::string_view kCameraRigRole = "CameraRig";
 
 class CameraLink {
 public:
@@ -45,12 +50,12 @@ protected:
     ~CameraLink() = default;
 };
 
-// The main camera's controller, found once and kept as a weak handle. A miss is looked up again
-// at most once a frame (a rig may start before its camera), so a scene without a controller
-// costs a short camera-list scan per frame and nothing more.
+// The camera rig's controller, found once through the actor registry and kept as a weak handle.
+// A miss is asked again at most once a frame (a scene may have no controller: the kit's plain
+// CameraFollow rigs), which costs a hash lookup and logs nothing.
 class CameraLinkHandle {
 public:
-    // Null when the scene's main camera carries no controller (or it is gone).
+    // Null when no camera rig with a controller is enrolled (or it is gone).
     CameraLink::Fields* get();
     CameraLink::Fields* operator->() { return get(); }
 

@@ -77,10 +77,21 @@ void PlayerBody::autoFire() {
     if (Prefs::GetInt("AutoFire") != 1) return;
     GameObject* cam = mainCamera();
     if (!cam) return;
-    RayHit hit;
     const Transform& t = cam->transform();
-    if (!Physics::raycast(t.position(), t.forward(), hit, kAutoFireRange + cameraBehind())) return;
-    GameObject* go = hit.gameObject();
+    const float behind = cameraBehind();
+    GameObject* go = nullptr;
+    if (behind > 0.0f) {
+        // From behind the player the ray meets the player's own colliders first: look past them.
+        for (const RayHit& h : Physics::raycastAll(t.position(), t.forward(), kAutoFireRange + behind)) {
+            const Transform* ht = h.transform();
+            if (ht && belongsTo(*ht, transform())) continue;
+            go = h.gameObject();
+            break;
+        }
+    } else {
+        RayHit hit;
+        if (Physics::raycast(t.position(), t.forward(), hit, kAutoFireRange)) go = hit.gameObject();
+    }
     if (!go || !go->compareTag(kHitBoxTag)) return;
     PlayerWeapons* pw = weapons();
     if (WeaponBehavior* w = pw ? pw->current() : nullptr) {

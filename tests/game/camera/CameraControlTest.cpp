@@ -5,12 +5,12 @@
 
 #include <cmath>
 
-#include "kit/KitLayers.h"
 #include "engine/anim/AnimatorComponent.h"
 #include "engine/data/SceneLoader.h"
 #include "engine/platform/LogSinks.h"
 #include "game/camera/CameraControl.h"
 #include "game/camera/CameraTypes.h"
+#include "kit/KitLayers.h"
 #include "kit/player/RigExtras.h"
 #include "kit/player/WaterZone.h"
 #include "tests/kit/KitTestWorld.h"
@@ -35,6 +35,7 @@ struct CameraControlInspector {
     float landStartTime() const { return c.landStartTime; }
     float gunDown() const { return c.gunDown; }
     engine::Vec3 dampVel() const { return c.dampVel; }
+    float returnSpeedAmt() const { return c.returnSpeedAmt; }
 };
 
 }  // namespace game
@@ -78,17 +79,19 @@ TEST(ClampAngle, WrapsByTheSignOfTheAngleThenClamps) {
 
 class CameraTest : public KitTest {
 protected:
-    void SetUp() override {
+    void SetUp() override { build(false); }
+    // The rig, optionally with a world recentre on the player (found by the controller at start).
+    void build(bool withRecenter) {
         KitTest::SetUp();
         floor();
         makeRig();
+        if (withRecenter) rig.player->addComponent<WorldRecenter>();
         rig.camera->addComponent<AnimatorComponent>();
         cam = &rig.camera->addComponent<CameraControl>();
         cam->playerObj = rig.player;
         cam->offset = {-0.45f, 0.55f};
         cam->fpZoomHeadHeight = 0.7f;
-        cam->clipMask =
-            static_cast<int>(layers::mask({layers::kDefault, layers::kObstacle, layers::kTerrain}));
+        cam->clipMask = static_cast<int>(kit::layers::kLevelGeometry);
         sights = rig.player->getComponent<Ironsights>();
         for (WeaponBehavior* g : rig.guns) g->haveWeapon = true;
         seconds(1.5f);  // past the first second's fast return, settled on the floor
@@ -162,6 +165,32 @@ TEST_F(CameraTest, AnInstantMoveJumpsTheFollowPointAndHoldsTheDipBack) {
             ASSERT_FLOAT_EQ(sights->jumpAmt, 0.0f);
         }
     }
+}
+
+TEST_F(CameraTest, ARecentreMovesTheFollowPointWithTheWorld) {
+    TearDown();
+    build(true);
+    auto& recenter = *rig.player->getComponent<WorldRecenter>();
+    rig.player->transform().setPosition(rig.player->transform().position() +
+                                        Vec3{30.0f, 0.0f, 0.0f});
+    seconds(1.0f);
+    ASSERT_NEAR(cam->tempLerpPos.x, 30.0f, 0.01f);
+    recenter.recenter();  // every root shifts back by the player's horizontal offset
+    frame();
+    EXPECT_LT(math::distance(cam->tempLerpPos, rig.player->transform().position()), 1e-4f)
+        << "no sweep across the level";
+}
+
+TEST_F(CameraTest, TheViewReturnsFastAfterALoadThenAtTheSightsSpeed) {
+    EXPECT_FLOAT_EQ(state().returnSpeedAmt(), sights->rollReturnSpeed);
+    world->setActiveScene("Reloaded", 1);
+    frame();
+    EXPECT_FLOAT_EQ(state().returnSpeedAmt(), 32.0f) << "during the first second after a load";
+    seconds(1.1f);
+    EXPECT_FLOAT_EQ(state().returnSpeedAmt(), sights->rollReturnSpeed);
+    cam->viewUnderwater = true;
+    frame();
+    EXPECT_FLOAT_EQ(state().returnSpeedAmt(), sights->underwaterRollReturnSpeed);
 }
 
 TEST_F(CameraTest, StanceOffsetsEaseInOnlyForTheirStances) {
@@ -372,10 +401,10 @@ TEST_F(CameraTest, TheLineOfSightIgnoresTaggedPropsAndLayersOutsideTheMask) {
         bool pulls;
     };
     const Case cases[] = {
-        {"Untagged", layers::kObstacle, true},
-        {"Usable", layers::kDefault, false},
-        {"NoHitMark", layers::kObstacle, false},
-        {"Untagged", layers::kNpcBody, false},
+        {"Untagged", kit::layers::kObstacle, true},
+        {"Usable", kit::layers::kDefault, false},
+        {"NoHitMark", kit::layers::kObstacle, false},
+        {"Untagged", kit::layers::kNpcBody, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.tag) + " on layer " + std::to_string(c.layer));
@@ -516,7 +545,7 @@ TEST_F(CameraTest, TheKitReadsAndWritesTheControllerThroughItsLink) {
 
     // A water zone writes the view's state under water.
     GameObject& water =
-        box("Water", rig.player->transform().position(), {10.0f, 4.0f, 10.0f}, layers::kWater);
+        box("Water", rig.player->transform().position(), {10.0f, 4.0f, 10.0f}, kit::layers::kWater);
     water.getComponent<BoxCollider>()->setTrigger(true);
     auto& zone = water.addComponent<WaterZone>();
     zone.playerInside = true;
@@ -529,7 +558,7 @@ TEST_F(CameraTest, InThirdPersonShotsStartBesideThePlayerAndFreeOrbitHoldsFire) 
     enterThirdPerson();
     // A crate between the camera and the player that the camera looks through.
     box("Crate", rig.player->transform().position() + Vec3{0.0f, 0.3f, -2.0f}, {2.0f, 3.0f, 0.5f},
-        layers::kObstacle, "NoHitMark");
+        kit::layers::kObstacle, "NoHitMark");
     frame();
     WeaponBehavior* gun = rig.weapons->current();
     ASSERT_NE(gun, nullptr);
@@ -547,6 +576,54 @@ TEST_F(CameraTest, InThirdPersonShotsStartBesideThePlayerAndFreeOrbitHoldsFire) 
     ASSERT_TRUE(cam->rotating);
     frames(10);
     EXPECT_FALSE(gun->fire()) << "no shots while orbiting freely";
+    rig.grenade->ammo = 3;
+    input->scripted().tap("Grenade");
+    frames(2);
+    EXPECT_EQ(rig.grenade->ammo, 3) << "nor throws";
+}
+
+TEST_F(CameraTest, InThirdPersonTheBodyKeepsStillWhileOrbitedAndReachesPastTheCamera) {
+    enterThirdPerson();
+    const auto bodyYaw = [&] { return rig.player->transform().eulerAngles().y; };
+    const float before = bodyYaw();
+    input->scripted().axis("Mouse X", 10.0f, 5);
+    frames(6);
+    EXPECT_NEAR(math::deltaAngle(before, bodyYaw()), 0.0f, 1e-3f) << "idle orbit leaves the body";
+    input->scripted().axis("Vertical", 1.0f, 20);
+    frames(10);
+    EXPECT_NEAR(math::deltaAngle(rig.look->yaw, bodyYaw()), 0.0f, 1e-3f)
+        << "aiming turns it to the view";
+
+    // No lean in third person.
+    input->scripted().hold("LeanRight", 30);
+    frames(30);
+    EXPECT_FLOAT_EQ(rig.walker->leanAmt, 0.0f);
+
+    // The use ray starts at the camera, behind the player: it reaches that much farther.
+    frames(60);
+    const Vec3 ahead =
+        rig.player->transform().position() + rig.player->transform().forward() * 2.5f;
+    box("Door", ahead, {1.0f, 3.0f, 1.0f});
+    frame();
+    EXPECT_TRUE(rig.body->use());
+}
+
+TEST_F(CameraTest, AutoFireSeesPastThePlayerInThirdPerson) {
+    Prefs::SetInt("AutoFire", 1);
+    SoldierParts enemy = makeSoldier({0.0f, 0.0f, 12.0f}, 180.0f, 1e6f);
+    cam->offset = {0.0f, 0.3f};  // straight behind: the player stands in the crosshair's line
+    enterThirdPerson();
+    for (int i = 0; i < 4; ++i) {
+        aimAt(enemy.chest->transform().position());
+        frames(30);
+    }
+    const int before = rig.body->autoFireShots;
+    for (int i = 0; i < 30; ++i) {
+        aimAt(enemy.chest->transform().position());
+        frame();
+    }
+    EXPECT_GE(rig.body->autoFireShots, before + 3)
+        << "the ray from the camera passes the player's own colliders";
 }
 
 TEST_F(CameraTest, ARigWithoutItsPartsLogsOnceAndLeavesTheCamera) {
@@ -558,6 +635,15 @@ TEST_F(CameraTest, ARigWithoutItsPartsLogsOnceAndLeavesTheCamera) {
     frames(10);
     EXPECT_EQ(log.count("CameraControl on \"Lone Camera\": the rig lacks playerObj"), 1u);
     EXPECT_EQ(lone.transform().position(), (Vec3{4.0f, 5.0f, 6.0f}));
+
+    // A part destroyed in play: told once, and the camera stays.
+    world->destroy(*rig.pivot->getComponent<CameraAnims>());
+    frames(2);
+    const Vec3 at = cameraPosition();
+    frames(10);
+    EXPECT_FALSE(cam->rigComplete());
+    EXPECT_EQ(log.count("the rig lacks camera animations on the pivot"), 1u);
+    EXPECT_EQ(cameraPosition(), at);
 }
 
 // ---- `sortie validate`

@@ -7,6 +7,13 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND SORTIE_WARNINGS -Wno-restrict)
 endif()
 
+# Fuzzing instruments every library for coverage; clang's warnings are not gcc's, and the gcc
+# build is the one that holds them at zero.
+if(SORTIE_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+  list(APPEND SORTIE_WARNINGS -Wno-error)
+endif()
+
 if(SORTIE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

@@ -42,7 +42,7 @@ void registerAllTypes() {
 
 Game::Game(GameOptions options) : options_(std::move(options)) {
     if (options_.assetsDir.empty()) options_.assetsDir = defaultAssetsDir();
-    capture_ = std::make_unique<LogCapture>();
+    if (options_.keepRecords) capture_ = std::make_unique<LogCapture>();
     if (auto dir = DataDir::resolve(options_.dataDir.string())) dataDir_ = *dir;
     if (!dataDir_.empty()) sinks_ = std::make_unique<StandardLogSinks>(dataDir_, options_.logToStderr);
     else if (options_.logToStderr) stderrSink_ = addStderrSink();
@@ -62,6 +62,7 @@ Game::Game(GameOptions options) : options_(std::move(options)) {
     sdk::ads::AdDevice::reset();
     sdk::ads::AdDevice::get().loadInventory(options_.assetsDir / "ads/inventory.json");
     sdk::analytics::AnalyticsDevice::reset();
+    sdk::analytics::AnalyticsDevice::keepEventsInMemory(options_.keepRecords);
     if (!dataDir_.empty()) sdk::analytics::AnalyticsDevice::setDataDirectory(dataDir_);
     sdk::analytics::AnalyticsDevice::configureFromEnvironment();
 

@@ -232,6 +232,7 @@ int runPlay(const CliOptions& given) {
     std::unique_ptr<DataDirLock> hold;
     if (!holdDataDir(cli.game, hold)) return 2;
     if (!checkAudioOut(cli.game.audioOut)) return 2;
+    cli.game.keepRecords = false;
     GameOptions options = cli.game;
     if (!cli.headlessForced && hasDisplay()) {
         const int code = runWindowedModule(cli);

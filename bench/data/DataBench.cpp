@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/TypeRegistry.h"
 #include "engine/core/World.h"
 #include "engine/data/JsonTree.h"
@@ -139,6 +141,16 @@ void BM_ReadJson(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReadJson)->Unit(benchmark::kMillisecond);
+
+// The same text as nlohmann::json values (a heap node per value): what the loader's tree saves.
+void BM_ReadJsonAsNlohmannValues(benchmark::State& state) {
+    const std::string& text = sceneText();
+    for (auto _ : state) {
+        nlohmann::json doc = nlohmann::json::parse(text, nullptr, false, true);
+        benchmark::DoNotOptimize(doc.is_discarded());
+    }
+}
+BENCHMARK(BM_ReadJsonAsNlohmannValues)->Unit(benchmark::kMillisecond);
 
 void BM_CreateScene(benchmark::State& state) {
     const SceneDescription d = parse();

@@ -23,7 +23,7 @@
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/prefs/SettingsStore.h"
-#include "game/camera/CameraTypes.h"
+#include "game/GameTypes.h"
 #include "kit/KitTypes.h"
 #include "kit/enemy/EnemyHealth.h"
 #include "kit/enemy/Soldier.h"
@@ -46,7 +46,7 @@ struct Arena {
 
     Arena(int soldiers, bool brains) {
         kit::registerKitTypes();
-        game::registerCameraTypes();  // the rig prefab carries the camera controller
+        game::registerGameTypes();  // the player rig carries the game's camera controller
         Random::seed(7);
         store.openInMemory();
         Prefs::use(&store);

@@ -84,7 +84,7 @@ bool DailyRewardSystem::IsRewardReady() {
 void DailyRewardSystem::Start() {
     RewardNum = Prefs::GetInt(keys::kRewardNumber);
     if (Prefs::GetInt(keys::kFirstInstall) == 0) {
-        Prefs::Batch firstRun;  // one save for the two, as one operation
+        Prefs::Batch firstRun;  // the marker never without the first claim time
         Prefs::SetString(keys::kLastRewardOpen, kFirstRunTicks);
         Prefs::SetInt(keys::kFirstInstall, 1);
     }

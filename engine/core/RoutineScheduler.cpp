@@ -32,7 +32,7 @@ void RoutineScheduler::clear() {
     batch_.clear();
 }
 
-RoutineHandle RoutineScheduler::start(Behaviour& owner, Routine routine) {
+RoutineHandle RoutineScheduler::start(Behaviour& owner, Routine routine, const char* name) {
     Routine::Handle h = routine.release();
     if (!h) return {};
     std::uint32_t index;
@@ -54,12 +54,14 @@ RoutineHandle RoutineScheduler::start(Behaviour& owner, Routine routine) {
     Slot& slot = slots_[index];
     slot.handle = h;
     slot.owner = &owner;
+    slot.name = name;
     slot.prevOfOwner = kNoRoutineSlot;
     slot.nextOfOwner = owner.firstRoutine_;
     if (owner.firstRoutine_ != kNoRoutineSlot) slots_[owner.firstRoutine_].prevOfOwner = index;
     owner.firstRoutine_ = index;
 
     const RoutineHandle handle(index, generation);
+    const ResumingHere here(*this);
     resume(state);
     return handle;
 }
@@ -68,11 +70,7 @@ void RoutineScheduler::resume(RoutineState& state) {
     state.wait = RoutineWait::None;
     state.resuming = true;
     const auto h = Routine::Handle::from_promise(static_cast<Routine::promise_type&>(state));
-    // Another world's routine may be running (one world's routine starting one in another).
-    RoutineScheduler* const outer = resuming_;
-    resuming_ = this;
-    h.resume();
-    resuming_ = outer;
+    h.resume();  // inside a ResumingHere of this scheduler
     state.resuming = false;
     if (state.stopRequested || h.done()) finish(state);
 }
@@ -96,6 +94,7 @@ void RoutineScheduler::finish(RoutineState& state) {
     freeSlots_.push_back(index);
     --live_;
     h.destroy();  // the state goes with the frame
+    const ResumingHere here(*this);
     for (const RoutineHandle& w : waiters)
         if (RoutineState* ws = stateFor(w); ws && ws->wait == RoutineWait::Routine && !ws->resuming)
             resume(*ws);
@@ -110,6 +109,12 @@ void RoutineScheduler::stop(const RoutineHandle& handle) {
         return;
     }
     finish(*state);
+}
+
+bool RoutineScheduler::runningNamed(const Behaviour& owner, std::string_view name) const {
+    for (std::uint32_t i = owner.firstRoutine_; i != kNoRoutineSlot; i = slots_[i].nextOfOwner)
+        if (slots_[i].name && name == slots_[i].name && active_[i].generation != 0) return true;
+    return false;
 }
 
 void RoutineScheduler::stopAll(Behaviour& owner) {
@@ -158,6 +163,7 @@ void RoutineScheduler::beginFrame() {
 }
 
 void RoutineScheduler::resumeDue() {
+    const ResumingHere here(*this);
     // A due entry whose generation still matches is the wait its routine is in: a routine waits
     // in one queue at a time, and ending changes the generation.
     for (const FrameWait& w : dueFrame_) {

@@ -118,8 +118,10 @@ void checkController(const SceneDescription& d, Found gs, Reporter& r) {
                       mission + " is supplied active: every mission but the chosen one would play");
         if (i >= totals.size()) continue;
         // What a run can count: the enemies shown with the mission and those of the waves
-        // their deaths release, each with something that calls its death handler.
-        const int enemies = static_cast<int>(countableEnemies(d, levels[i].object).size());
+        // their deaths release, each with something that calls its death handler, and the
+        // copies the NPC spawners among them release.
+        const MissionEnemies found = missionEnemies(d, levels[i].object);
+        const int enemies = static_cast<int>(found.enemies.size()) + found.spawned;
         if (enemies != totals[i])
             r.error(gs.object, "EnemyCounter", "LevelEnemies",
                     mission + " totals " + std::to_string(totals[i]) + " enemies but its objects hold " +
@@ -162,7 +164,9 @@ void checkDeaths(const SceneDescription& d, Reporter& r) {
         if (seen[static_cast<std::size_t>(f.object)]) continue;  // calls reach the first handler
         seen[static_cast<std::size_t>(f.object)] = true;
         const ObjectDesc& enemy = d.objects[static_cast<std::size_t>(f.object)];
-        const int health = enemy.findComponent(kEnemyHealthType) ? 1 : 0;
+        const int health =
+            enemy.findComponent(kEnemyHealthType) || enemy.findComponent(kCharacterDamageType) ? 1
+                                                                                               : 0;
         const int calls = health + bound[static_cast<std::size_t>(f.object)];
         if (calls > 1)
             r.error(f.object, "Die", "",

@@ -83,9 +83,10 @@ void checkSharedNames(const SceneDescription& d, AssetProblems& problems) {
 
 }  // namespace
 
-std::vector<int> countableEnemies(const SceneDescription& d, int mission) {
+MissionEnemies missionEnemies(const SceneDescription& d, int mission) {
+    MissionEnemies out;
     const TypeInfo* dieType = TypeRegistry::instance().find("Die");
-    if (!dieType || mission < 0) return {};
+    if (!dieType || mission < 0) return out;
     const int n = static_cast<int>(d.objects.size());
     // Death handlers reached by a bound DieFunction call, by object.
     std::vector<char> bound(d.objects.size(), 0);
@@ -111,10 +112,14 @@ std::vector<int> countableEnemies(const SceneDescription& d, int mission) {
             if (!object(d, o).active) return false;
         return o == top;
     };
+    auto under = [&](int o, int top) {
+        for (; o >= 0; o = object(d, o).parent)
+            if (o == top) return true;
+        return false;
+    };
 
     // The mission's objects show at once; a wave shows when an enemy that releases it dies.
     std::vector<char> counted(d.objects.size(), 0);
-    std::vector<int> out;
     std::vector<int> shown{mission};
     for (std::size_t next = 0; next < shown.size(); ++next) {
         const int root = shown[next];
@@ -124,11 +129,12 @@ std::vector<int> countableEnemies(const SceneDescription& d, int mission) {
                 continue;
             const ComponentDesc* die = handler(o);
             if (!die) continue;
-            const bool called =
-                object(d, o).findComponent(kEnemyHealthType) || bound[static_cast<std::size_t>(o)];
+            const bool called = object(d, o).findComponent(kEnemyHealthType) ||
+                                object(d, o).findComponent(kCharacterDamageType) ||
+                                bound[static_cast<std::size_t>(o)];
             if (!called) continue;
             counted[static_cast<std::size_t>(o)] = 1;
-            out.push_back(o);
+            out.enemies.push_back(o);
             const FieldValue* flag = die->find("WaveFlag");
             const bool releases = flag && !flag->elements.empty() &&
                                   std::holds_alternative<bool>(flag->elements.front()) &&
@@ -138,6 +144,26 @@ std::vector<int> countableEnemies(const SceneDescription& d, int mission) {
                 if (!wave.isNull()) shown.push_back(wave.object);
         }
     }
+    // NPC spawners shown with the mission or a released wave.
+    std::vector<char> spawner(d.objects.size(), 0);
+    for (int root : shown)
+        for (int o = 0; o < n; ++o) {
+            if (spawner[static_cast<std::size_t>(o)] || d.isTemplateObject(o) ||
+                !activeBelow(o, root))
+                continue;
+            const ComponentDesc* s = object(d, o).findComponent(kNpcSpawnerType);
+            if (!s) continue;
+            spawner[static_cast<std::size_t>(o)] = 1;
+            const std::vector<ObjectLink> t = links(*s, "npcTemplate");
+            if (t.empty() || t[0].isNull() || !object(d, t[0].object).findComponent("Die") ||
+                under(t[0].object, mission))
+                continue;
+            const FieldValue* count = s->find("count");
+            out.spawned += count && !count->elements.empty() &&
+                                   std::holds_alternative<int>(count->elements.front())
+                               ? std::get<int>(count->elements.front())
+                               : 1;
+        }
     return out;
 }
 
@@ -182,7 +208,7 @@ void checkMissionPlacements(const SceneDescription& d, const std::filesystem::pa
             const Vec3 s = world[static_cast<std::size_t>(spawns[i].object)];
             if (mesh->isOnMesh(s)) start = s;
         }
-        for (int enemy : countableEnemies(d, levels[i].object)) {
+        for (int enemy : missionEnemies(d, levels[i].object).enemies) {
             const Vec3 p = world[static_cast<std::size_t>(enemy)];
             if (!mesh->isOnMesh(p))
                 report(d, problems, ProblemSeverity::Error, enemy, "Die", "",

@@ -54,7 +54,7 @@ ScreenRect filled(const Image& image, ScreenRect r) {
     return r;
 }
 
-// Until meshes and materials arrive, the world is drawn as its colliders, coloured by layer.
+// The debug view draws the world's colliders, coloured by layer.
 Color layerColor(int layer) {
     switch (layer) {
         case layers::kTerrain: return {0.36f, 0.42f, 0.30f, 1.0f};
@@ -66,7 +66,7 @@ Color layerColor(int layer) {
     }
 }
 
-void drawScene3D(Renderer& renderer, World& world) {
+void drawColliders(Renderer& renderer, World& world) {
     Camera* camera = Camera::main();
     if (!camera) return;
     Transform& ct = camera->transform();
@@ -121,10 +121,14 @@ void drawUi(Renderer& renderer, World& world, Vec2 screen) {
 
 }  // namespace
 
-void drawWorld(Renderer& renderer, World& world, Vec2 screen) {
-    // A sky behind the 3D view; menus without a camera keep the dark backdrop.
-    renderer.beginFrame(screen, Camera::main() ? Color(0.46f, 0.56f, 0.68f, 1.0f) : Color(0.06f, 0.07f, 0.09f, 1.0f));
-    drawScene3D(renderer, world);
+void drawWorld(Renderer& renderer, World& world, Vec2 screen, const SceneViewOptions& options) {
+    // Menus without a camera keep the dark backdrop; the 3D view draws its own sky.
+    const Camera* camera = Camera::main();
+    renderer.beginFrame(screen, Color(0.06f, 0.07f, 0.09f, 1.0f));
+    if (camera) {
+        renderer.world().draw(world, camera, screen);
+        if (options.colliders) drawColliders(renderer, world);
+    }
     drawUi(renderer, world, screen);
 }
 

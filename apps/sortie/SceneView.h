@@ -1,6 +1,6 @@
 #pragma once
-// Draws what a player sees of the world: the 3D view from the main camera, the UI model on
-// top, and the adverts over everything.
+// Draws what a player sees of the world: the 3D view from the main camera (its meshes, lights
+// and effects), the UI model on top, and the adverts over everything.
 
 #include <vector>
 
@@ -10,7 +10,12 @@
 
 namespace sortie {
 
-void drawWorld(engine::Renderer& renderer, engine::World& world, engine::Vec2 screen);
+struct SceneViewOptions {
+    bool colliders = false;  // draw every collider as a shaded shape over the view (debugging)
+};
+
+void drawWorld(engine::Renderer& renderer, engine::World& world, engine::Vec2 screen,
+               const SceneViewOptions& options = {});
 void drawAdverts(engine::Renderer& renderer, const std::vector<sdk::ads::AdView>& views);
 
 }  // namespace sortie

@@ -85,12 +85,17 @@ int runWindowed(const CliOptions& cli) {
     const long long frameLimit =
         cli.frames >= 0 ? cli.frames : (cli.seconds >= 0 ? static_cast<long long>(cli.seconds * 60.0) : -1);
     long long frames = 0;
+    double played = 0.0;  // seconds of play, for --screenshot-at
+    bool shot = false;
+    const SceneViewOptions view{cli.debugColliders};
     bool relativeMouse = false;
     // --autopilot in a window: watch the bot play (it presses the menu's button, then plays).
     std::unique_ptr<Autopilot> pilot = cli.autopilot ? std::make_unique<Autopilot>(game) : nullptr;
     bool pressedPlay = false;
     double last = window->seconds();
-    while (!quit && !Platform::quitRequested() && (frameLimit < 0 || frames < frameLimit)) {
+    // --screenshot-at alone stops the run once its picture is taken.
+    const bool stopAtShot = cli.screenshotAt >= 0 && frameLimit < 0;
+    while (!quit && !Platform::quitRequested() && (frameLimit < 0 || frames < frameLimit) && !(stopAtShot && shot)) {
         window->pollEvents(events);
         const double now = window->seconds();
         // A stall (a breakpoint, a dragged window) must not become one huge step.
@@ -107,16 +112,21 @@ int runWindowed(const CliOptions& cli) {
             pilot->update();
         }
         game.frame(dt);
+        played += dt;
         if (pilot)
             for (const AutopilotEvent& e : pilot->takeEvents()) std::cout << "autopilot: " << e.text << "\n";
-        drawWorld(renderer, game.world(), screen);
+        drawWorld(renderer, game.world(), screen, view);
         drawAdverts(renderer, ads.views());
         renderer.endFrame();
         ++frames;
-        if (!cli.screenshot.empty() && frames == std::max<long long>(1, frameLimit)) window->savePng(cli.screenshot);
+        if (!cli.screenshot.empty() && !shot &&
+            (cli.screenshotAt >= 0 ? played >= cli.screenshotAt : frames == std::max<long long>(1, frameLimit))) {
+            window->savePng(cli.screenshot);
+            shot = true;
+        }
         window->swap();
     }
-    if (!cli.screenshot.empty() && frameLimit < 0) window->savePng(cli.screenshot);
+    if (!cli.screenshot.empty() && !shot && cli.screenshotAt < 0 && frameLimit < 0) window->savePng(cli.screenshot);
     return 0;
 }
 

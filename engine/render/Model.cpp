@@ -389,8 +389,9 @@ private:
                         return false;
                     }
                 }
-                // The mirror turns the winding over: swap two corners.
-                out_.indices.insert(out_.indices.end(), {base + t[0], base + t[2], base + t[1]});
+                // Mirrored data seen through our left-handed projection keeps glTF's
+                // counter-clockwise front faces: the winding stays.
+                out_.indices.insert(out_.indices.end(), {base + t[0], base + t[1], base + t[2]});
             }
             p.indexCount = static_cast<std::uint32_t>(out_.indices.size()) - p.firstIndex;
             if (p.indexCount) raw_.push_back(p);

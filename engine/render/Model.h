@@ -4,7 +4,8 @@
 // textures, and for rigged models the skeleton and its animation clips.
 //
 // glTF is right-handed; our world is left-handed with the same up and forward axes, so the
-// loader mirrors x (positions, normals, joint poses) and reverses the winding. A model's front
+// loader mirrors x (positions, normals, joint poses); the winding stays, as a left-handed
+// projection of mirrored data keeps glTF's counter-clockwise front faces. A model's front
 // faces +z and its right hand is at +x, as everywhere else in the engine.
 //
 // Static meshes are flattened into model space (node transforms are baked into the vertices).

@@ -125,8 +125,8 @@ def ground_texture():
     pebbles = (RNG.random((TEX, TEX)) > 0.985).astype(float)
     height = n * 0.5 + pebbles * 0.5
     v = 0.3 + 0.6 * n
-    base = tint(v, (0.20, 0.17, 0.12), (0.52, 0.45, 0.34))
-    grass = tint(m, (0.16, 0.20, 0.09), (0.34, 0.38, 0.18))
+    base = tint(v, (0.40, 0.34, 0.26), (0.66, 0.58, 0.45))
+    grass = tint(m, (0.36, 0.40, 0.22), (0.52, 0.54, 0.32))
     mix = np.clip((m - 0.45) * 3, 0, 1)[..., None]
     rgb = base * (1 - mix) + grass * mix
     return image("ground_albedo", rgb), image("ground_normal", normal_map(height, 2.5), True)
@@ -145,6 +145,7 @@ def canvas_texture():
 
 def material(name, color, rough=0.8, metal=0.0, albedo=None, normal=None, emissive=None):
     m = bpy.data.materials.new(name)
+    m.use_backface_culling = True  # exported as single-sided: the renderer culls back faces
     m.use_nodes = True
     nt = m.node_tree
     bsdf = nt.nodes["Principled BSDF"]
@@ -339,7 +340,7 @@ def barrier():
 
 def level_surfaces():
     # Walls and floors are drawn with world-space texture coordinates: any size keeps its grain.
-    for name, make in (("wall", lambda: concrete_texture("wall", (0.34, 0.33, 0.31), (0.70, 0.68, 0.64), blocks=4)),
+    for name, make in (("wall", lambda: concrete_texture("wall", (0.30, 0.29, 0.27), (0.58, 0.56, 0.52), blocks=4)),
                        ("floor", ground_texture)):
         reset()
         a, n = make()
@@ -485,9 +486,9 @@ def grenade():
 
 def arms():
     reset()
-    sleeve = material("Sleeve", (0.24, 0.28, 0.17), 0.85)
+    sleeve = material("Sleeve", (0.06, 0.08, 0.04), 0.85)
     glove = material("Glove", (0.07, 0.07, 0.06), 0.7)
-    skin = material("Skin", (0.62, 0.44, 0.32), 0.6)
+    skin = material("Skin", (0.42, 0.25, 0.16), 0.6)
     b = Builder("arms")
     # First-person arms: the right hand at the grip (origin), the left under the handguard,
     # both forearms running back and out of the view.
@@ -657,14 +658,14 @@ def main():
     grenade()
     arms()
     # Enemies: desert khaki, a helmet, a vest with pouches and a backpack.
-    character("enemy", (0.52, 0.44, 0.30), (0.23, 0.24, 0.16), (0.55, 0.40, 0.30),
+    character("enemy", (0.30, 0.22, 0.11), (0.06, 0.07, 0.04), (0.42, 0.25, 0.16),
               dict(helmet=True, vest=True, backpack=True))
     # Friendly agents: blue-grey, a peaked cap and a white armband, no vest.
-    character("ally", (0.20, 0.26, 0.36), (0.10, 0.12, 0.16), (0.45, 0.32, 0.24),
-              dict(cap=True, armband=True, accent=(0.85, 0.85, 0.82)))
+    character("ally", (0.05, 0.08, 0.17), (0.02, 0.03, 0.05), (0.34, 0.20, 0.12),
+              dict(cap=True, armband=True, accent=(0.80, 0.80, 0.76)))
     # The player: woodland green, a beret and a balaclava with a vest.
-    character("player", (0.20, 0.25, 0.15), (0.08, 0.09, 0.07), (0.55, 0.40, 0.30),
-              dict(beret=True, balaclava=True, vest=True, accent=(0.45, 0.08, 0.08)))
+    character("player", (0.06, 0.08, 0.04), (0.02, 0.02, 0.015), (0.42, 0.25, 0.16),
+              dict(beret=True, balaclava=True, vest=True, accent=(0.30, 0.02, 0.02)))
 
 
 main()

@@ -96,11 +96,11 @@ Json pickupMesh(const std::string& kind) {
 // The sun (with its shadow) and the sky, ambient light and fog of the level.
 Json lighting() {
     Json sun = object("", "Sun");
-    sun.set("rotation", vec({52, -35, 0}));
+    sun.set("rotation", vec({45, 140, 0}));  // from ahead and to the right: shadows fall towards the spawn
     Json l = Json::object();
     l.set("type", "Directional");
     l.set("color", "#FFF1DCFF");
-    l.set("intensity", 2.6);
+    l.set("intensity", 2.4);
     l.set("shadows", true);
     Json r = Json::object();
     r.set("skyColor", "#3F6FB8FF");

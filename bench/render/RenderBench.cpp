@@ -52,7 +52,9 @@ std::unique_ptr<sortie::Game> newGame(const std::string& name) {
     return std::make_unique<sortie::Game>(o);
 }
 
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 double percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0.0;
@@ -77,13 +79,18 @@ void BM_CombatFrame(benchmark::State& state) {
     World& world = game->world();
     for (int i = 0; i < 3; ++i) game->frame();
     const Camera* camera = Camera::main();
-    // The mission's own soldiers stay; 32 more in a loose crowd ahead of the player, all in the view and the shadow.
+    // The mission's own soldiers stay; 32 more in a loose crowd ahead of the player, all in the
+    // view and the shadow.
     AssetProblems problems;
-    GameObject* soldier = prefabTemplate(world, kAssets, "prefabs/kit/Soldier.prefab.json", problems);
-    auto* rifle = world.find("M4 Carbine") ? world.find("M4 Carbine")->getComponent<kit::WeaponBehavior>() : nullptr;
+    GameObject* soldier =
+        prefabTemplate(world, kAssets, "prefabs/kit/Soldier.prefab.json", problems);
+    auto* rifle = world.find("M4 Carbine")
+                      ? world.find("M4 Carbine")->getComponent<kit::WeaponBehavior>()
+                      : nullptr;
     GameObject* grenade = nullptr;
     for (auto* w : world.findObjectsOfType<kit::WeaponBehavior>(true))
-        if (w->gameObject().name() == "Frag Grenade" && w->projectile) grenade = w->projectile.get();
+        if (w->gameObject().name() == "Frag Grenade" && w->projectile)
+            grenade = w->projectile.get();
     GameObject* blast = grenade && grenade->getComponent<kit::ThrownGrenade>()
                             ? grenade->getComponent<kit::ThrownGrenade>()->explosionEffect.get()
                             : nullptr;
@@ -95,7 +102,8 @@ void BM_CombatFrame(benchmark::State& state) {
     const Vec3 ahead = Vec3(camera->transform().forward().x, 0.0f, camera->transform().forward().z);
     const Vec3 right = math::cross(kVecUp, ahead);
     for (int i = 0; i < 32; ++i) {
-        const Vec3 at = Vec3(eye.x, 0.0f, eye.z) + ahead * (8.0f + static_cast<float>(i / 8) * 3.0f) +
+        const Vec3 at = Vec3(eye.x, 0.0f, eye.z) +
+                        ahead * (8.0f + static_cast<float>(i / 8) * 3.0f) +
                         right * (static_cast<float>(i % 8) - 3.5f) * 2.2f;
         GameObject& s = instantiate(*soldier, at, math::fromEuler(0, 180, 0));
         // They see, turn and fire, but harmlessly: a fallen player would freeze the game.
@@ -112,11 +120,13 @@ void BM_CombatFrame(benchmark::State& state) {
         if (frame % 3 == 0) {
             const Vec3 muzzle = eye + ahead * 0.8f + Vec3(0.2f, -0.2f, 0.0f);
             instantiate(*rifle->muzzleFlash, muzzle, math::lookRotation(ahead));
-            const Vec3 hit = Vec3(eye.x, 0.01f, eye.z) + ahead * 6.0f + right * static_cast<float>(frame % 7 - 3);
+            const Vec3 hit = Vec3(eye.x, 0.01f, eye.z) + ahead * 6.0f +
+                             right * static_cast<float>(frame % 7 - 3);
             instantiate(*rifle->impactEffect, hit, math::lookRotation(kVecUp, ahead));
         }
         if (frame % 60 == 0)
-            instantiate(*blast, Vec3(eye.x, 0.3f, eye.z) + ahead * 12.0f + right * 4.0f, kQuatIdentity);
+            instantiate(*blast, Vec3(eye.x, 0.3f, eye.z) + ahead * 12.0f + right * 4.0f,
+                        kQuatIdentity);
         ++frame;
         game->frame();
         sortie::drawWorld(renderer, world, window->drawableSize());
@@ -134,10 +144,12 @@ void BM_CombatFrame(benchmark::State& state) {
     state.counters["frame_ms_p50"] = percentile(frameMs, 0.5);
     state.counters["frame_ms_p99"] = percentile(frameMs, 0.99);
     state.counters["fps_p50"] = 1000.0 / std::max(1e-6, percentile(frameMs, 0.5));
-    state.counters["draw_calls"] = static_cast<double>(drawCalls) / std::max<double>(1.0, static_cast<double>(state.iterations()));
+    state.counters["draw_calls"] = static_cast<double>(drawCalls) /
+                                   std::max<double>(1.0, static_cast<double>(state.iterations()));
     state.counters["meshes_visible"] = renderer.world().stats().visibleMeshes;
     state.counters["particles"] = renderer.world().stats().particles;
-    state.counters["emitters"] = static_cast<double>(world.findObjectsOfType<ParticleEmitter>().size());
+    state.counters["emitters"] =
+        static_cast<double>(world.findObjectsOfType<ParticleEmitter>().size());
     state.counters["decals"] = renderer.world().stats().decals;
 }
 BENCHMARK(BM_CombatFrame)->Unit(benchmark::kMillisecond)->Iterations(600);

@@ -23,8 +23,12 @@ namespace engine {
 namespace {
 
 // Right-handed glTF to our left-handed space: mirror x.
-Vec3 mirror(Vec3 v) { return {-v.x, v.y, v.z}; }
-Quat mirror(Quat q) { return Quat(q.w, q.x, -q.y, -q.z); }
+Vec3 mirror(Vec3 v) {
+    return {-v.x, v.y, v.z};
+}
+Quat mirror(Quat q) {
+    return Quat(q.w, q.x, -q.y, -q.z);
+}
 Mat4 mirror(const Mat4& m) {
     const Mat4 s = glm::scale(Mat4(1.0f), Vec3(-1.0f, 1.0f, 1.0f));
     return s * m * s;
@@ -45,7 +49,8 @@ NodePose localPose(const tinygltf::Node& n) {
     NodePose p;
     if (n.matrix.size() == 16) {
         Mat4 m;
-        for (int i = 0; i < 16; ++i) glm::value_ptr(m)[i] = static_cast<float>(n.matrix[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < 16; ++i)
+            glm::value_ptr(m)[i] = static_cast<float>(n.matrix[static_cast<std::size_t>(i)]);
         m = mirror(m);
         p.t = Vec3(m[3]);
         p.s = Vec3(glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2])));
@@ -54,8 +59,9 @@ NodePose localPose(const tinygltf::Node& n) {
         return p;
     }
     if (n.translation.size() == 3)
-        p.t = mirror(Vec3(static_cast<float>(n.translation[0]), static_cast<float>(n.translation[1]),
-                          static_cast<float>(n.translation[2])));
+        p.t =
+            mirror(Vec3(static_cast<float>(n.translation[0]), static_cast<float>(n.translation[1]),
+                        static_cast<float>(n.translation[2])));
     if (n.rotation.size() == 4)
         p.r = mirror(Quat(static_cast<float>(n.rotation[3]), static_cast<float>(n.rotation[0]),
                           static_cast<float>(n.rotation[1]), static_cast<float>(n.rotation[2])));
@@ -76,15 +82,19 @@ public:
         if (v.buffer < 0 || v.buffer >= static_cast<int>(m.buffers.size())) return;
         const std::vector<unsigned char>& b = m.buffers[static_cast<std::size_t>(v.buffer)].data;
         components_ = tinygltf::GetNumComponentsInType(static_cast<std::uint32_t>(a.type));
-        componentSize_ = tinygltf::GetComponentSizeInBytes(static_cast<std::uint32_t>(a.componentType));
+        componentSize_ =
+            tinygltf::GetComponentSizeInBytes(static_cast<std::uint32_t>(a.componentType));
         if (components_ <= 0 || componentSize_ <= 0) return;
         type_ = a.componentType;
         normalized_ = a.normalized;
         count_ = a.count;
-        stride_ = v.byteStride ? v.byteStride : static_cast<std::size_t>(components_ * componentSize_);
+        stride_ =
+            v.byteStride ? v.byteStride : static_cast<std::size_t>(components_ * componentSize_);
         const std::size_t start = v.byteOffset + a.byteOffset;
-        const std::size_t need = count_ == 0 ? 0 : start + stride_ * (count_ - 1) +
-                                                       static_cast<std::size_t>(components_ * componentSize_);
+        const std::size_t need = count_ == 0
+                                     ? 0
+                                     : start + stride_ * (count_ - 1) +
+                                           static_cast<std::size_t>(components_ * componentSize_);
         if (need > b.size() || need > v.byteOffset + v.byteLength) {
             count_ = 0;  // an accessor that runs past its buffer is treated as missing
             return;
@@ -99,13 +109,15 @@ public:
     Vec4 get(std::size_t i) const {
         Vec4 out(0.0f);
         const unsigned char* p = data_ + i * stride_;
-        for (int c = 0; c < std::min(components_, 4); ++c) out[c] = component(p + c * componentSize_);
+        for (int c = 0; c < std::min(components_, 4); ++c)
+            out[c] = component(p + c * componentSize_);
         return out;
     }
     std::uint32_t index(std::size_t i) const {
         const unsigned char* p = data_ + i * stride_;
         switch (type_) {
-            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return *p;
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+                return *p;
             case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
                 std::uint16_t v;
                 std::memcpy(&v, p, 2);
@@ -127,7 +139,8 @@ private:
                 std::memcpy(&f, p, 4);
                 return f;
             }
-            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return normalized_ ? *p / 255.0f : *p;
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+                return normalized_ ? *p / 255.0f : *p;
             case TINYGLTF_COMPONENT_TYPE_BYTE: {
                 const auto v = static_cast<std::int8_t>(*p);
                 return normalized_ ? std::max(v / 127.0f, -1.0f) : v;
@@ -259,11 +272,14 @@ private:
             for (int c : g_.nodes[n].children) parentOf[c] = static_cast<int>(n);
         auto depth = [&](int node) {
             int d = 0;
-            for (auto it = parentOf.find(node); it != parentOf.end(); it = parentOf.find(it->second)) ++d;
+            for (auto it = parentOf.find(node); it != parentOf.end();
+                 it = parentOf.find(it->second))
+                ++d;
             return d;
         };
         std::vector<int> order(skin.joints.begin(), skin.joints.end());
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return depth(a) < depth(b); });
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return depth(a) < depth(b); });
         AccessorReader ibm(g_, skin.inverseBindMatrices);
         std::map<int, std::size_t> skinSlot;
         for (std::size_t i = 0; i < skin.joints.size(); ++i) skinSlot[skin.joints[i]] = i;
@@ -312,7 +328,8 @@ private:
         const tinygltf::BufferView& v = g_.bufferViews[static_cast<std::size_t>(a.bufferView)];
         const std::vector<unsigned char>& b = g_.buffers[static_cast<std::size_t>(v.buffer)].data;
         const std::size_t stride = v.byteStride ? v.byteStride : 64;
-        const std::size_t at = v.byteOffset + a.byteOffset + i * stride + static_cast<std::size_t>(c) * 16;
+        const std::size_t at =
+            v.byteOffset + a.byteOffset + i * stride + static_cast<std::size_t>(c) * 16;
         Vec4 out(0.0f);
         if (at + 16 <= b.size()) std::memcpy(glm::value_ptr(out), b.data() + at, 16);
         return out;
@@ -360,7 +377,8 @@ private:
                 if (nrm.ok() && i < nrm.count())
                     v.normal = mirror(glm::normalize(normalMatrix * Vec3(nrm.get(i))));
                 if (uv.ok() && i < uv.count()) v.uv = Vec2(uv.get(i));
-                if (skinned && joints.ok() && weights.ok() && i < joints.count() && i < weights.count()) {
+                if (skinned && joints.ok() && weights.ok() && i < joints.count() &&
+                    i < weights.count()) {
                     const Vec4 j = joints.get(i);
                     for (int k = 0; k < 4; ++k) {
                         const int node = skinJoint(static_cast<int>(j[k]));
@@ -374,9 +392,10 @@ private:
             }
             ModelPrimitive p;
             p.firstIndex = static_cast<std::uint32_t>(out_.indices.size());
-            p.material = prim.material >= 0 && prim.material < static_cast<int>(out_.materials.size())
-                             ? prim.material
-                             : 0;
+            p.material =
+                prim.material >= 0 && prim.material < static_cast<int>(out_.materials.size())
+                    ? prim.material
+                    : 0;
             const AccessorReader idx(g_, prim.indices);
             const std::size_t n = idx.ok() ? idx.count() : pos.count();
             for (std::size_t i = 0; i + 2 < n; i += 3) {
@@ -410,12 +429,15 @@ private:
     // Regroups the index runs so that each material is one contiguous run.
     void finishPrimitives() {
         std::stable_sort(raw_.begin(), raw_.end(),
-                         [](const ModelPrimitive& a, const ModelPrimitive& b) { return a.material < b.material; });
+                         [](const ModelPrimitive& a, const ModelPrimitive& b) {
+                             return a.material < b.material;
+                         });
         std::vector<std::uint32_t> indices;
         indices.reserve(out_.indices.size());
         for (const ModelPrimitive& p : raw_) {
             if (out_.primitives.empty() || out_.primitives.back().material != p.material)
-                out_.primitives.push_back({static_cast<std::uint32_t>(indices.size()), 0, p.material});
+                out_.primitives.push_back(
+                    {static_cast<std::uint32_t>(indices.size()), 0, p.material});
             indices.insert(indices.end(), out_.indices.begin() + p.firstIndex,
                            out_.indices.begin() + p.firstIndex + p.indexCount);
             out_.primitives.back().indexCount += p.indexCount;
@@ -441,11 +463,16 @@ private:
                     continue;
                 AnimationChannel ch;
                 ch.joint = joint->second;
-                if (c.target_path == "translation") ch.path = ChannelPath::Translation;
-                else if (c.target_path == "rotation") ch.path = ChannelPath::Rotation;
-                else if (c.target_path == "scale") ch.path = ChannelPath::Scale;
-                else continue;
-                const tinygltf::AnimationSampler& s = a.samplers[static_cast<std::size_t>(c.sampler)];
+                if (c.target_path == "translation")
+                    ch.path = ChannelPath::Translation;
+                else if (c.target_path == "rotation")
+                    ch.path = ChannelPath::Rotation;
+                else if (c.target_path == "scale")
+                    ch.path = ChannelPath::Scale;
+                else
+                    continue;
+                const tinygltf::AnimationSampler& s =
+                    a.samplers[static_cast<std::size_t>(c.sampler)];
                 if (s.interpolation == "CUBICSPLINE") continue;  // our exporter bakes to LINEAR
                 ch.step = s.interpolation == "STEP";
                 const AccessorReader in(g_, s.input), out(g_, s.output);
@@ -514,7 +541,8 @@ void Model::pose(const ModelAnimation* clip, float seconds, std::span<Mat4> out)
         Quat r;
     };
     Local local[kMaxJoints];
-    for (std::size_t i = 0; i < n; ++i) local[i] = {joints[i].translation, joints[i].scale, joints[i].rotation};
+    for (std::size_t i = 0; i < n; ++i)
+        local[i] = {joints[i].translation, joints[i].scale, joints[i].rotation};
     if (clip) {
         const float t = std::clamp(seconds, 0.0f, clip->duration);
         for (const AnimationChannel& c : clip->channels) {
@@ -522,9 +550,15 @@ void Model::pose(const ModelAnimation* clip, float seconds, std::span<Mat4> out)
             const Vec4 v = sample(c, t);
             Local& l = local[c.joint];
             switch (c.path) {
-                case ChannelPath::Translation: l.t = Vec3(v); break;
-                case ChannelPath::Scale: l.s = Vec3(v); break;
-                case ChannelPath::Rotation: l.r = glm::normalize(Quat(v.w, v.x, v.y, v.z)); break;
+                case ChannelPath::Translation:
+                    l.t = Vec3(v);
+                    break;
+                case ChannelPath::Scale:
+                    l.s = Vec3(v);
+                    break;
+                case ChannelPath::Rotation:
+                    l.r = glm::normalize(Quat(v.w, v.x, v.y, v.z));
+                    break;
             }
         }
     }
@@ -544,7 +578,8 @@ std::shared_ptr<const Model> loadModel(const std::filesystem::path& file, std::s
     const bool ok = loader.LoadBinaryFromFile(&g, &err, &warn, file.string());
     if (!ok) {
         while (!err.empty() && (err.back() == '\n' || err.back() == '\r')) err.pop_back();
-        error = file.string() + ": not a readable glTF binary" + (err.empty() ? "" : " (" + err + ")");
+        error =
+            file.string() + ": not a readable glTF binary" + (err.empty() ? "" : " (" + err + ")");
         return nullptr;
     }
     auto model = std::make_shared<Model>();
@@ -567,7 +602,8 @@ std::shared_ptr<const Model> ModelCache::get(const std::string& assetPath) {
     for (const auto& part : rel)
         if (part == "..") inside = false;
     if (!inside) {
-        Log::error("render: model path \"" + assetPath + "\" is not a path under the assets folder");
+        Log::error("render: model path \"" + assetPath +
+                   "\" is not a path under the assets folder");
     } else {
         std::string error;
         model = loadModel(root_ / rel, error);

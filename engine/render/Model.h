@@ -81,9 +81,9 @@ enum class ChannelPath { Translation, Rotation, Scale };
 struct AnimationChannel {
     int joint = 0;
     ChannelPath path = ChannelPath::Rotation;
-    bool step = false;          // STEP interpolation; otherwise LINEAR
-    std::vector<float> times;   // seconds, increasing
-    std::vector<Vec4> values;   // xyz for translation and scale, xyzw for rotation
+    bool step = false;         // STEP interpolation; otherwise LINEAR
+    std::vector<float> times;  // seconds, increasing
+    std::vector<Vec4> values;  // xyz for translation and scale, xyzw for rotation
 };
 
 struct ModelAnimation {

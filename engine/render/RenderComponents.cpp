@@ -19,9 +19,15 @@ namespace engine {
 
 // ---- MeshRenderer
 
-MeshRenderer::~MeshRenderer() { RenderList<MeshRenderer>::remove(this); }
-void MeshRenderer::OnEnable() { RenderList<MeshRenderer>::add(this); }
-void MeshRenderer::OnDisable() { RenderList<MeshRenderer>::remove(this); }
+MeshRenderer::~MeshRenderer() {
+    RenderList<MeshRenderer>::remove(this);
+}
+void MeshRenderer::OnEnable() {
+    RenderList<MeshRenderer>::add(this);
+}
+void MeshRenderer::OnDisable() {
+    RenderList<MeshRenderer>::remove(this);
+}
 
 Mat4 MeshRenderer::drawMatrix(const Mat4& localToWorld, double time) const {
     if (spinSpeed == 0.0f) return localToWorld;
@@ -32,7 +38,9 @@ Mat4 MeshRenderer::drawMatrix(const Mat4& localToWorld, double time) const {
 
 // ---- SkinnedMeshRenderer
 
-SkinnedMeshRenderer::~SkinnedMeshRenderer() { RenderList<SkinnedMeshRenderer>::remove(this); }
+SkinnedMeshRenderer::~SkinnedMeshRenderer() {
+    RenderList<SkinnedMeshRenderer>::remove(this);
+}
 
 void SkinnedMeshRenderer::OnEnable() {
     // Listed apart from the static meshes: the renderer poses and draws them one by one.
@@ -40,7 +48,9 @@ void SkinnedMeshRenderer::OnEnable() {
     enabledAt_ = world().time().time;
 }
 
-void SkinnedMeshRenderer::OnDisable() { RenderList<SkinnedMeshRenderer>::remove(this); }
+void SkinnedMeshRenderer::OnDisable() {
+    RenderList<SkinnedMeshRenderer>::remove(this);
+}
 
 const AnimatorComponent* SkinnedMeshRenderer::drivingAnimator() const {
     if (animator) return animator.get();
@@ -58,7 +68,8 @@ const AnimatorComponent* SkinnedMeshRenderer::drivingAnimator() const {
 SkinnedMeshRenderer::ClipTime SkinnedMeshRenderer::clipAt(const Model& model, double time) const {
     auto wrap = [](float seconds, float length, bool loop) {
         if (length <= 0.0f) return 0.0f;
-        return loop ? std::fmod(std::max(seconds, 0.0f), length) : std::clamp(seconds, 0.0f, length);
+        return loop ? std::fmod(std::max(seconds, 0.0f), length)
+                    : std::clamp(seconds, 0.0f, length);
     };
     if (const AnimatorComponent* a = drivingAnimator(); a && a->enabled()) {
         if (const ModelAnimation* c = model.animation(a->currentStateName())) {
@@ -73,13 +84,25 @@ SkinnedMeshRenderer::ClipTime SkinnedMeshRenderer::clipAt(const Model& model, do
 
 // ---- Light and RenderSettings
 
-Light::~Light() { RenderList<Light>::remove(this); }
-void Light::OnEnable() { RenderList<Light>::add(this); }
-void Light::OnDisable() { RenderList<Light>::remove(this); }
+Light::~Light() {
+    RenderList<Light>::remove(this);
+}
+void Light::OnEnable() {
+    RenderList<Light>::add(this);
+}
+void Light::OnDisable() {
+    RenderList<Light>::remove(this);
+}
 
-RenderSettings::~RenderSettings() { RenderList<RenderSettings>::remove(this); }
-void RenderSettings::OnEnable() { RenderList<RenderSettings>::add(this); }
-void RenderSettings::OnDisable() { RenderList<RenderSettings>::remove(this); }
+RenderSettings::~RenderSettings() {
+    RenderList<RenderSettings>::remove(this);
+}
+void RenderSettings::OnEnable() {
+    RenderList<RenderSettings>::add(this);
+}
+void RenderSettings::OnDisable() {
+    RenderList<RenderSettings>::remove(this);
+}
 
 const RenderSettings* RenderSettings::active() {
     const World* w = World::current();
@@ -102,20 +125,27 @@ std::uint32_t mix(std::uint32_t x) {
     return x;
 }
 
-float unit(std::uint32_t h) { return static_cast<float>(h >> 8) * (1.0f / 16777216.0f); }
+float unit(std::uint32_t h) {
+    return static_cast<float>(h >> 8) * (1.0f / 16777216.0f);
+}
 
 }  // namespace
 
-ParticleEmitter::~ParticleEmitter() { RenderList<ParticleEmitter>::remove(this); }
+ParticleEmitter::~ParticleEmitter() {
+    RenderList<ParticleEmitter>::remove(this);
+}
 
 void ParticleEmitter::OnEnable() {
     startedAt_ = world().time().time;
     RenderList<ParticleEmitter>::add(this);
 }
 
-void ParticleEmitter::OnDisable() { RenderList<ParticleEmitter>::remove(this); }
+void ParticleEmitter::OnDisable() {
+    RenderList<ParticleEmitter>::remove(this);
+}
 
-Particle ParticleEmitter::particle(std::uint32_t index, float age, Vec3 origin, Quat rotation) const {
+Particle ParticleEmitter::particle(std::uint32_t index, float age, Vec3 origin,
+                                   Quat rotation) const {
     const auto seed = static_cast<std::uint32_t>(instanceId() * 2654435761ULL);
     const std::uint32_t h = mix(seed ^ mix(index + 1));
     // A direction inside the cone, uniform over its cap.

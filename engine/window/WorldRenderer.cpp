@@ -313,7 +313,9 @@ GLuint linkProgram(const std::string& vs, const std::string& fs) {
     return p;
 }
 
-std::string fragment(const char* body) { return std::string("#version 330 core\n") + kLightingCommon + body; }
+std::string fragment(const char* body) {
+    return std::string("#version 330 core\n") + kLightingCommon + body;
+}
 
 // Per-instance data, as the vertex shader reads it (locations 5 to 10).
 struct Instance {
@@ -392,9 +394,10 @@ struct WorldRenderer::Impl {
 
     // Uniform locations, looked up once.
     struct MeshUniforms {
-        GLint viewProj, shadowMatrix, skinned, bones, albedo, normalMap, shadowMap, hasNormalMap, shadows,
-            shadowTexel, baseColor, emissive, roughness, metallic, normalScale, eye, sunDir, sunColor, ambient,
-            time, pointCount, pointPos, pointColor, sky, horizon, ground, fogColor, fogDensity, exposure;
+        GLint viewProj, shadowMatrix, skinned, bones, albedo, normalMap, shadowMap, hasNormalMap,
+            shadows, shadowTexel, baseColor, emissive, roughness, metallic, normalScale, eye,
+            sunDir, sunColor, ambient, time, pointCount, pointPos, pointColor, sky, horizon, ground,
+            fogColor, fogDensity, exposure;
     } mu{};
     struct ShadowUniforms {
         GLint viewProj, skinned, bones;
@@ -412,8 +415,8 @@ struct WorldRenderer::Impl {
         GLuint id = 0;
         glGenTextures(1, &id);
         glBindTexture(GL_TEXTURE_2D, id);
-        glTexImage2D(GL_TEXTURE_2D, 0, srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8, t.width, t.height, 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, t.rgba.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8, t.width, t.height, 0,
+                     GL_RGBA, GL_UNSIGNED_BYTE, t.rgba.data());
         glGenerateMipmap(GL_TEXTURE_2D);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -465,21 +468,24 @@ struct WorldRenderer::Impl {
         glGenBuffers(1, &g->ebo);
         glBindVertexArray(g->vao);
         glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m->vertices.size() * sizeof(ModelVertex)),
+        glBufferData(GL_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(m->vertices.size() * sizeof(ModelVertex)),
                      m->vertices.data(), GL_STATIC_DRAW);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g->ebo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m->indices.size() * 4), m->indices.data(),
-                     GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m->indices.size() * 4),
+                     m->indices.data(), GL_STATIC_DRAW);
         const auto stride = static_cast<GLsizei>(sizeof(ModelVertex));
         auto at = [](std::size_t o) { return reinterpret_cast<const void*>(o); };
         glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(ModelVertex, position)));
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                              at(offsetof(ModelVertex, position)));
         glEnableVertexAttribArray(1);
         glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(ModelVertex, normal)));
         glEnableVertexAttribArray(2);
         glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(ModelVertex, uv)));
         glEnableVertexAttribArray(3);
-        glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_FALSE, stride, at(offsetof(ModelVertex, joints)));
+        glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_FALSE, stride,
+                              at(offsetof(ModelVertex, joints)));
         glEnableVertexAttribArray(4);
         glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(ModelVertex, weights)));
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
@@ -526,23 +532,26 @@ WorldRenderer::WorldRenderer(std::filesystem::path assetsRoot, WorldRenderSettin
     d.spriteProgram = linkProgram(kSpriteVertex, fragment(kSpriteFragment));
     auto loc = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
     const GLuint mp = d.meshProgram;
-    d.mu = {loc(mp, "uViewProj"),    loc(mp, "uShadowMatrix"), loc(mp, "uSkinned"),     loc(mp, "uBones"),
-            loc(mp, "uAlbedo"),      loc(mp, "uNormalMap"),    loc(mp, "uShadowMap"),   loc(mp, "uHasNormalMap"),
-            loc(mp, "uShadows"),     loc(mp, "uShadowTexel"),  loc(mp, "uBaseColor"),   loc(mp, "uEmissive"),
-            loc(mp, "uRoughness"),   loc(mp, "uMetallic"),     loc(mp, "uNormalScale"), loc(mp, "uEye"),
-            loc(mp, "uSunDir"),      loc(mp, "uSunColor"),     loc(mp, "uAmbient"),     loc(mp, "uTime"),
-            loc(mp, "uPointCount"),  loc(mp, "uPointPos"),     loc(mp, "uPointColor"),  loc(mp, "uSkyColor"),
-            loc(mp, "uHorizonColor"), loc(mp, "uGroundColor"), loc(mp, "uFogColor"),    loc(mp, "uFogDensity"),
-            loc(mp, "uExposure")};
-    d.su = {loc(d.shadowProgram, "uViewProj"), loc(d.shadowProgram, "uSkinned"), loc(d.shadowProgram, "uBones")};
+    d.mu = {loc(mp, "uViewProj"),     loc(mp, "uShadowMatrix"), loc(mp, "uSkinned"),
+            loc(mp, "uBones"),        loc(mp, "uAlbedo"),       loc(mp, "uNormalMap"),
+            loc(mp, "uShadowMap"),    loc(mp, "uHasNormalMap"), loc(mp, "uShadows"),
+            loc(mp, "uShadowTexel"),  loc(mp, "uBaseColor"),    loc(mp, "uEmissive"),
+            loc(mp, "uRoughness"),    loc(mp, "uMetallic"),     loc(mp, "uNormalScale"),
+            loc(mp, "uEye"),          loc(mp, "uSunDir"),       loc(mp, "uSunColor"),
+            loc(mp, "uAmbient"),      loc(mp, "uTime"),         loc(mp, "uPointCount"),
+            loc(mp, "uPointPos"),     loc(mp, "uPointColor"),   loc(mp, "uSkyColor"),
+            loc(mp, "uHorizonColor"), loc(mp, "uGroundColor"),  loc(mp, "uFogColor"),
+            loc(mp, "uFogDensity"),   loc(mp, "uExposure")};
+    d.su = {loc(d.shadowProgram, "uViewProj"), loc(d.shadowProgram, "uSkinned"),
+            loc(d.shadowProgram, "uBones")};
     const GLuint kp = d.skyProgram;
-    d.ku = {loc(kp, "uInvViewProj"),  loc(kp, "uSunDir"),   loc(kp, "uSunColor"),
-            loc(kp, "uSkyColor"),     loc(kp, "uHorizonColor"), loc(kp, "uGroundColor"),
-            loc(kp, "uFogColor"),     loc(kp, "uFogDensity"), loc(kp, "uExposure")};
+    d.ku = {loc(kp, "uInvViewProj"), loc(kp, "uSunDir"),       loc(kp, "uSunColor"),
+            loc(kp, "uSkyColor"),    loc(kp, "uHorizonColor"), loc(kp, "uGroundColor"),
+            loc(kp, "uFogColor"),    loc(kp, "uFogDensity"),   loc(kp, "uExposure")};
     const GLuint sp = d.spriteProgram;
-    d.pu = {loc(sp, "uViewProj"),     loc(sp, "uAdditive"),    loc(sp, "uEye"),
-            loc(sp, "uSkyColor"),     loc(sp, "uHorizonColor"), loc(sp, "uGroundColor"),
-            loc(sp, "uFogColor"),     loc(sp, "uFogDensity"),  loc(sp, "uExposure")};
+    d.pu = {loc(sp, "uViewProj"), loc(sp, "uAdditive"),     loc(sp, "uEye"),
+            loc(sp, "uSkyColor"), loc(sp, "uHorizonColor"), loc(sp, "uGroundColor"),
+            loc(sp, "uFogColor"), loc(sp, "uFogDensity"),   loc(sp, "uExposure")};
     glUseProgram(mp);
     glUniform1i(d.mu.albedo, 0);
     glUniform1i(d.mu.normalMap, 1);
@@ -560,11 +569,14 @@ WorldRenderer::WorldRenderer(std::filesystem::path assetsRoot, WorldRenderSettin
     glBufferData(GL_ARRAY_BUFFER, kMaxSprites * 6 * sizeof(SpriteVertex), nullptr, GL_STREAM_DRAW);
     const auto ss = static_cast<GLsizei>(sizeof(SpriteVertex));
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, ss, reinterpret_cast<const void*>(offsetof(SpriteVertex, position)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, ss,
+                          reinterpret_cast<const void*>(offsetof(SpriteVertex, position)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, ss, reinterpret_cast<const void*>(offsetof(SpriteVertex, uv)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, ss,
+                          reinterpret_cast<const void*>(offsetof(SpriteVertex, uv)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, ss, reinterpret_cast<const void*>(offsetof(SpriteVertex, color)));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, ss,
+                          reinterpret_cast<const void*>(offsetof(SpriteVertex, color)));
     glBindVertexArray(0);
 
     d.whiteTexture = d.solidTexture(255, 255, 255);
@@ -573,8 +585,8 @@ WorldRenderer::WorldRenderer(std::filesystem::path assetsRoot, WorldRenderSettin
     if (settings_.shadowMapSize > 0) {
         glGenTextures(1, &d.shadowTexture);
         glBindTexture(GL_TEXTURE_2D, d.shadowTexture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, settings_.shadowMapSize, settings_.shadowMapSize, 0,
-                     GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, settings_.shadowMapSize,
+                     settings_.shadowMapSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -583,7 +595,8 @@ WorldRenderer::WorldRenderer(std::filesystem::path assetsRoot, WorldRenderSettin
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
         glGenFramebuffers(1, &d.shadowFbo);
         glBindFramebuffer(GL_FRAMEBUFFER, d.shadowFbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, d.shadowTexture, 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, d.shadowTexture,
+                               0);
         glDrawBuffer(GL_NONE);
         glReadBuffer(GL_NONE);
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
@@ -606,7 +619,8 @@ WorldRenderer::~WorldRenderer() {
         glDeleteVertexArrays(1, &g->vao);
         glDeleteBuffers(1, &g->vbo);
         glDeleteBuffers(1, &g->ebo);
-        if (!g->textures.empty()) glDeleteTextures(static_cast<GLsizei>(g->textures.size()), g->textures.data());
+        if (!g->textures.empty())
+            glDeleteTextures(static_cast<GLsizei>(g->textures.size()), g->textures.data());
     }
     const GLuint textures[] = {d.whiteTexture, d.flatNormalTexture, d.shadowTexture};
     glDeleteTextures(3, textures);
@@ -615,7 +629,8 @@ WorldRenderer::~WorldRenderer() {
     glDeleteBuffers(2, buffers);
     const GLuint arrays[] = {d.skyVao, d.spriteVao};
     glDeleteVertexArrays(2, arrays);
-    for (GLuint p : {d.meshProgram, d.shadowProgram, d.skyProgram, d.spriteProgram}) glDeleteProgram(p);
+    for (GLuint p : {d.meshProgram, d.shadowProgram, d.skyProgram, d.spriteProgram})
+        glDeleteProgram(p);
 }
 
 namespace {
@@ -628,11 +643,17 @@ struct SceneLook {
 SceneLook lookOf(const RenderSettings* s) {
     const RenderSettings fallback;
     const RenderSettings& r = s ? *s : fallback;
-    return {Vec3(r.skyColor), Vec3(r.horizonColor), Vec3(r.groundColor), Vec3(r.fogColor),
-            std::max(0.0f, r.ambientIntensity), std::max(0.0f, r.fogDensity), std::max(0.0f, r.exposure)};
+    return {Vec3(r.skyColor),
+            Vec3(r.horizonColor),
+            Vec3(r.groundColor),
+            Vec3(r.fogColor),
+            std::max(0.0f, r.ambientIntensity),
+            std::max(0.0f, r.fogDensity),
+            std::max(0.0f, r.exposure)};
 }
 
-void setLook(GLint sky, GLint horizon, GLint ground, GLint fog, GLint density, GLint exposure, const SceneLook& l) {
+void setLook(GLint sky, GLint horizon, GLint ground, GLint fog, GLint density, GLint exposure,
+             const SceneLook& l) {
     glUniform3fv(sky, 1, glm::value_ptr(l.sky));
     glUniform3fv(horizon, 1, glm::value_ptr(l.horizon));
     glUniform3fv(ground, 1, glm::value_ptr(l.ground));
@@ -650,8 +671,8 @@ Mat4 sunMatrix(Vec3 towardsSun, Vec3 centre, float radius, int texels) {
     const float texel = 2.0f * radius / static_cast<float>(std::max(texels, 1));
     c.x = std::floor(c.x / texel) * texel;
     c.y = std::floor(c.y / texel) * texel;
-    const Mat4 proj = glm::orthoRH_NO(c.x - radius, c.x + radius, c.y - radius, c.y + radius, -c.z - radius * 3.0f,
-                                      -c.z + radius * 3.0f);
+    const Mat4 proj = glm::orthoRH_NO(c.x - radius, c.x + radius, c.y - radius, c.y + radius,
+                                      -c.z - radius * 3.0f, -c.z + radius * 3.0f);
     return proj * view;
 }
 
@@ -663,9 +684,11 @@ bool WorldRenderer::draw(World& world, const Camera* camera, Vec2 screen) {
     if (!camera) return false;
     const double now = world.time().time;
     const float aspect = screen.x / std::max(1.0f, screen.y);
-    const Mat4 cameraPose = poseLookup_ ? poseLookup_(camera->transform()) : camera->transform().localToWorld();
+    const Mat4 cameraPose =
+        poseLookup_ ? poseLookup_(camera->transform()) : camera->transform().localToWorld();
     const Vec3 eye = Vec3(cameraPose[3]);
-    const Quat camRot = glm::quat_cast(glm::mat3(glm::normalize(Vec3(cameraPose[0])), glm::normalize(Vec3(cameraPose[1])),
+    const Quat camRot = glm::quat_cast(glm::mat3(glm::normalize(Vec3(cameraPose[0])),
+                                                 glm::normalize(Vec3(cameraPose[1])),
                                                  glm::normalize(Vec3(cameraPose[2]))));
     const Mat4 view = glm::inverse(glm::translate(Mat4(1.0f), eye) * glm::mat4_cast(camRot));
     const Mat4 viewProj = camera->projection(aspect) * view;
@@ -690,7 +713,8 @@ bool WorldRenderer::draw(World& world, const Camera* camera, Vec2 screen) {
         } else if (l->range > 0.0f && l->intensity > 0.0f) {
             const Vec3 p = Vec3(pose(l->transform())[3]);
             if (!frustum.intersectsSphere(p, l->range)) continue;
-            d.points.push_back({Vec4(p, l->range), Vec3(l->color) * l->intensity, glm::distance(p, eye)});
+            d.points.push_back(
+                {Vec4(p, l->range), Vec3(l->color) * l->intensity, glm::distance(p, eye)});
         }
     }
     for (const ParticleEmitter* e : RenderList<ParticleEmitter>::all()) {
@@ -699,18 +723,22 @@ bool WorldRenderer::draw(World& world, const Camera* camera, Vec2 screen) {
         if (i <= 0.0f) continue;
         const Vec3 p = Vec3(pose(e->transform())[3]);
         if (!frustum.intersectsSphere(p, e->lightRange)) continue;
-        d.points.push_back({Vec4(p, e->lightRange), Vec3(e->lightColor) * i, glm::distance(p, eye)});
+        d.points.push_back(
+            {Vec4(p, e->lightRange), Vec3(e->lightColor) * i, glm::distance(p, eye)});
     }
-    const auto pointCount = std::min<std::size_t>(d.points.size(), static_cast<std::size_t>(settings_.maxPointLights));
-    std::partial_sort(d.points.begin(), d.points.begin() + static_cast<std::ptrdiff_t>(pointCount), d.points.end(),
-                      [](const PointLightData& a, const PointLightData& b) { return a.distance < b.distance; });
+    const auto pointCount =
+        std::min<std::size_t>(d.points.size(), static_cast<std::size_t>(settings_.maxPointLights));
+    std::partial_sort(d.points.begin(), d.points.begin() + static_cast<std::ptrdiff_t>(pointCount),
+                      d.points.end(), [](const PointLightData& a, const PointLightData& b) {
+                          return a.distance < b.distance;
+                      });
     stats_.pointLights = static_cast<int>(pointCount);
 
     const bool shadows = sunShadows && settings_.shadowMapSize > 0;
     const Vec3 camForward = camRot * kVecForward;
     const float shadowRadius = settings_.shadowDistance * 0.5f;
-    const Mat4 lightViewProj =
-        sunMatrix(sunDir, eye + camForward * shadowRadius * 0.8f, shadowRadius, settings_.shadowMapSize);
+    const Mat4 lightViewProj = sunMatrix(sunDir, eye + camForward * shadowRadius * 0.8f,
+                                         shadowRadius, settings_.shadowMapSize);
     const Frustum lightFrustum(lightViewProj);
 
     // ---- gather and cull
@@ -735,7 +763,8 @@ bool WorldRenderer::draw(World& world, const Camera* camera, Vec2 screen) {
         }
         const Aabb world = box.transformed(item.instance.model);
         item.key = (static_cast<std::uint64_t>(g->id) << 1) | (r.receiveShadows ? 1u : 0u);
-        if (shadows && item.castShadows && lightFrustum.intersectsBox(world)) d.casters.push_back(item);
+        if (shadows && item.castShadows && lightFrustum.intersectsBox(world))
+            d.casters.push_back(item);
         if (!frustum.intersectsBox(world)) {
             ++stats_.culledMeshes;
             return;
@@ -758,7 +787,8 @@ bool WorldRenderer::draw(World& world, const Camera* camera, Vec2 screen) {
         d.instances.clear();
         for (std::size_t i = from; i < to; ++i) d.instances.push_back(list[i].instance);
         glBindBuffer(GL_ARRAY_BUFFER, d.instanceVbo);
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(d.instances.size() * sizeof(Instance)),
+        glBufferSubData(GL_ARRAY_BUFFER, 0,
+                        static_cast<GLsizeiptr>(d.instances.size() * sizeof(Instance)),
                         d.instances.data());
     };
     auto poseBones = [&](const DrawItem& item) {
@@ -772,8 +802,8 @@ bool WorldRenderer::draw(World& world, const Camera* camera, Vec2 screen) {
         while (i < list.size()) {
             std::size_t j = i + 1;
             if (!list[i].skinned)
-                while (j < list.size() && j - i < static_cast<std::size_t>(kMaxInstances) && !list[j].skinned &&
-                       list[j].key == list[i].key)
+                while (j < list.size() && j - i < static_cast<std::size_t>(kMaxInstances) &&
+                       !list[j].skinned && list[j].key == list[i].key)
                     ++j;
             drawRun(i, j);
             i = j;
@@ -803,12 +833,14 @@ bool WorldRenderer::draw(World& world, const Camera* camera, Vec2 screen) {
             if (s != skinnedState) glUniform1i(d.su.skinned, skinnedState = s);
             if (item.skinned) {
                 poseBones(item);
-                glUniformMatrix4fv(d.su.bones, Model::kMaxJoints, GL_FALSE, glm::value_ptr(d.bones[0]));
+                glUniformMatrix4fv(d.su.bones, Model::kMaxJoints, GL_FALSE,
+                                   glm::value_ptr(d.bones[0]));
             }
             uploadRun(d.casters, from, to);
             glBindVertexArray(item.gpu->vao);
             d.pointInstances(0);
-            glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(item.gpu->model->indices.size()),
+            glDrawElementsInstanced(GL_TRIANGLES,
+                                    static_cast<GLsizei>(item.gpu->model->indices.size()),
                                     GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(to - from));
             ++stats_.shadowDrawCalls;
         });
@@ -836,7 +868,8 @@ bool WorldRenderer::draw(World& world, const Camera* camera, Vec2 screen) {
     glUniform3fv(d.mu.sunColor, 1, glm::value_ptr(sunColor));
     glUniform1f(d.mu.ambient, look.ambient);
     glUniform1f(d.mu.time, static_cast<float>(std::fmod(now, 3600.0)));
-    setLook(d.mu.sky, d.mu.horizon, d.mu.ground, d.mu.fogColor, d.mu.fogDensity, d.mu.exposure, look);
+    setLook(d.mu.sky, d.mu.horizon, d.mu.ground, d.mu.fogColor, d.mu.fogDensity, d.mu.exposure,
+            look);
     {
         Vec4 pos[8];
         Vec3 col[8];
@@ -891,9 +924,10 @@ bool WorldRenderer::draw(World& world, const Camera* camera, Vec2 screen) {
                 glUniform1f(d.mu.metallic, m.metallic);
                 glUniform1f(d.mu.normalScale, m.normalScale);
             }
-            glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(p.indexCount), GL_UNSIGNED_INT,
-                                    reinterpret_cast<const void*>(static_cast<std::size_t>(p.firstIndex) * 4),
-                                    static_cast<GLsizei>(to - from));
+            glDrawElementsInstanced(
+                GL_TRIANGLES, static_cast<GLsizei>(p.indexCount), GL_UNSIGNED_INT,
+                reinterpret_cast<const void*>(static_cast<std::size_t>(p.firstIndex) * 4),
+                static_cast<GLsizei>(to - from));
             ++stats_.drawCalls;
         }
     });
@@ -907,7 +941,8 @@ bool WorldRenderer::draw(World& world, const Camera* camera, Vec2 screen) {
     glUniformMatrix4fv(d.ku.invViewProj, 1, GL_FALSE, glm::value_ptr(invViewProj));
     glUniform3fv(d.ku.sunDir, 1, glm::value_ptr(sunDir));
     glUniform3fv(d.ku.sunColor, 1, glm::value_ptr(sunColor));
-    setLook(d.ku.sky, d.ku.horizon, d.ku.ground, d.ku.fogColor, d.ku.fogDensity, d.ku.exposure, look);
+    setLook(d.ku.sky, d.ku.horizon, d.ku.ground, d.ku.fogColor, d.ku.fogDensity, d.ku.exposure,
+            look);
     glBindVertexArray(d.skyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats_.drawCalls;
@@ -933,7 +968,8 @@ bool WorldRenderer::draw(World& world, const Camera* camera, Vec2 screen) {
         if (a <= 0.0f || !frustum.intersectsSphere(m.position, m.size)) continue;
         Color c = m.color;
         c.w *= a;
-        quad(m.position, m.rotation * kVecRight * m.size * 0.5f, m.rotation * kVecUp * m.size * 0.5f, c);
+        quad(m.position, m.rotation * kVecRight * m.size * 0.5f,
+             m.rotation * kVecUp * m.size * 0.5f, c);
         ++stats_.decals;
     }
     const std::size_t decalVerts = d.sprites.size();
@@ -944,11 +980,12 @@ bool WorldRenderer::draw(World& world, const Camera* camera, Vec2 screen) {
             if (&e->world() != &world || e->additive != (pass == 1)) continue;
             const Mat4 m = pose(e->transform());
             const Vec3 origin = Vec3(m[3]);
-            const float reach = e->speed * (1.0f + e->speedJitter) * e->lifetime + e->startSize + e->endSize +
-                                std::fabs(e->gravity) * e->lifetime * e->lifetime;
+            const float reach = e->speed * (1.0f + e->speedJitter) * e->lifetime + e->startSize +
+                                e->endSize + std::fabs(e->gravity) * e->lifetime * e->lifetime;
             if (!frustum.intersectsSphere(origin, reach)) continue;
-            const Quat rot = glm::quat_cast(glm::mat3(glm::normalize(Vec3(m[0])), glm::normalize(Vec3(m[1])),
-                                                      glm::normalize(Vec3(m[2]))));
+            const Quat rot =
+                glm::quat_cast(glm::mat3(glm::normalize(Vec3(m[0])), glm::normalize(Vec3(m[1])),
+                                         glm::normalize(Vec3(m[2]))));
             e->forEachParticle(now, origin, rot, [&](const Particle& p) {
                 const float h = p.size * 0.5f;
                 if (e->stretch > 0.0f && glm::length(p.velocity) > 1e-3f) {
@@ -970,10 +1007,12 @@ bool WorldRenderer::draw(World& world, const Camera* camera, Vec2 screen) {
         glUseProgram(d.spriteProgram);
         glUniformMatrix4fv(d.pu.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
         glUniform3fv(d.pu.eye, 1, glm::value_ptr(eye));
-        setLook(d.pu.sky, d.pu.horizon, d.pu.ground, d.pu.fogColor, d.pu.fogDensity, d.pu.exposure, look);
+        setLook(d.pu.sky, d.pu.horizon, d.pu.ground, d.pu.fogColor, d.pu.fogDensity, d.pu.exposure,
+                look);
         glBindVertexArray(d.spriteVao);
         glBindBuffer(GL_ARRAY_BUFFER, d.spriteVbo);
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(d.sprites.size() * sizeof(SpriteVertex)),
+        glBufferSubData(GL_ARRAY_BUFFER, 0,
+                        static_cast<GLsizeiptr>(d.sprites.size() * sizeof(SpriteVertex)),
                         d.sprites.data());
         glDisable(GL_CULL_FACE);
         glEnable(GL_BLEND);

@@ -24,17 +24,17 @@ class Transform;
 
 // Knobs with their defaults, affordable on software GL.
 struct WorldRenderSettings {
-    int shadowMapSize = 1024;       // texels a side; 0 turns shadows off
-    float shadowDistance = 40.0f;   // metres around the camera that the sun's shadow covers
-    int maxPointLights = 8;         // nearest to the camera (at most 8)
+    int shadowMapSize = 1024;      // texels a side; 0 turns shadows off
+    float shadowDistance = 40.0f;  // metres around the camera that the sun's shadow covers
+    int maxPointLights = 8;        // nearest to the camera (at most 8)
 };
 
 // What one frame drew, for the benchmarks and the tests.
 struct RenderStats {
-    int drawCalls = 0;        // including the shadow pass
+    int drawCalls = 0;  // including the shadow pass
     int shadowDrawCalls = 0;
-    int visibleMeshes = 0;    // renderers that passed culling
-    int culledMeshes = 0;     // renderers outside the view
+    int visibleMeshes = 0;  // renderers that passed culling
+    int culledMeshes = 0;   // renderers outside the view
     int particles = 0;
     int decals = 0;
     int pointLights = 0;

@@ -41,8 +41,10 @@ struct Picture {
     Pixel at(int x, int yFromTop) const {
         x = std::clamp(x, 0, width - 1);
         yFromTop = std::clamp(yFromTop, 0, height - 1);
-        const std::size_t i = (static_cast<std::size_t>(yFromTop) * static_cast<std::size_t>(width) +
-                               static_cast<std::size_t>(x)) * 4;
+        const std::size_t i =
+            (static_cast<std::size_t>(yFromTop) * static_cast<std::size_t>(width) +
+             static_cast<std::size_t>(x)) *
+            4;
         return {rgba[i], rgba[i + 1], rgba[i + 2]};
     }
     // Colours told apart at 4 bits a channel.
@@ -82,18 +84,26 @@ protected:
         o.logToStderr = false;
         o.offline = true;
         game_ = std::make_unique<sortie::Game>(o);
-        renderer_ = std::make_unique<Renderer>(std::filesystem::path(SORTIE_SOURCE_DIR) / "assets/fonts");
+        renderer_ =
+            std::make_unique<Renderer>(std::filesystem::path(SORTIE_SOURCE_DIR) / "assets/fonts");
     }
 
-    World& world() { return game_->world(); }
+    World& world() {
+        return game_->world();
+    }
 
     void frames(int n) {
         for (int i = 0; i < n; ++i) game_->frame();
     }
 
+    // SORTIE_SCREENSHOT_DIR=DIR keeps every picture a test looked at, as TEST-N.png.
     Picture draw() {
         sortie::drawWorld(*renderer_, world(), window_->drawableSize());
         renderer_->endFrame();
+        if (const char* dir = std::getenv("SORTIE_SCREENSHOT_DIR"))
+            window_->savePng(std::string(dir) + "/" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+                             std::to_string(pictures_++) + ".png");
         Picture p;
         p.rgba = window_->readPixels(p.width, p.height);
         return p;
@@ -103,7 +113,8 @@ protected:
     bool project(Vec3 point, int& x, int& y) {
         const Camera* c = Camera::main();
         if (!c) return false;
-        const Vec4 clip = c->projection(static_cast<float>(kWidth) / kHeight) * c->view() * Vec4(point, 1.0f);
+        const Vec4 clip =
+            c->projection(static_cast<float>(kWidth) / kHeight) * c->view() * Vec4(point, 1.0f);
         if (clip.w <= 0.0f) return false;
         x = static_cast<int>((clip.x / clip.w * 0.5f + 0.5f) * kWidth);
         y = static_cast<int>((0.5f - clip.y / clip.w * 0.5f) * kHeight);
@@ -121,6 +132,7 @@ protected:
     std::unique_ptr<Window> window_;
     std::unique_ptr<sortie::Game> game_;
     std::unique_ptr<Renderer> renderer_;
+    int pictures_ = 0;
 };
 
 TEST_F(Screenshots, TheSplashAndTheMenuAreDrawn) {
@@ -164,16 +176,23 @@ TEST_F(Screenshots, AMissionsFirstFrameShowsTheLevelTheHudAndTheEnemies) {
     int x = 0, y = 0;
     ASSERT_TRUE(project(soldier->transform().position() + Vec3(0, 1.15f, 0), x, y));
     ASSERT_TRUE(x > 0 && x < kWidth && y > 0 && y < kHeight);
-    for (auto* skin : soldier->getComponentsInChildren<SkinnedMeshRenderer>()) skin->setEnabled(false);
+    for (auto* skin : soldier->getComponentsInChildren<SkinnedMeshRenderer>())
+        skin->setEnabled(false);
     const Picture without = draw();
-    int changed = 0, warm = 0, n = 0;
+    int changed = 0, n = 0;
     for (int dy = -3; dy <= 3; ++dy)
         for (int dx = -2; dx <= 2; ++dx, ++n) {
             const Pixel a = shot.at(x + dx, y + dy), b = without.at(x + dx, y + dy);
             if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 40) ++changed;
-            if (a.r > a.b + 8) ++warm;  // the enemies' khaki, not the allies' blue
         }
     EXPECT_GT(changed, n / 2) << "the soldier at (" << x << ", " << y << ") is not drawn there";
+    // His trousers are the enemies' khaki (warm), not the allies' blue or a grey of no colour.
+    ASSERT_TRUE(project(soldier->transform().position() + Vec3(0, 0.62f, 0), x, y));
+    int warm = 0;
+    n = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx, ++n)
+            if (const Pixel a = shot.at(x + dx, y + dy); a.r > a.b + 12 && a.r >= a.g) ++warm;
     EXPECT_GT(warm, n / 2);
 }
 
@@ -185,7 +204,8 @@ TEST_F(Screenshots, ACratesShadowSideIsDarkerThanItsLitSide) {
     ASSERT_TRUE(arena);
     Transform* crate = nullptr;
     for (int i = 0; i < arena->transform().childCount(); ++i)
-        if (arena->transform().child(i)->gameObject().name() == "Cover 5") crate = arena->transform().child(i);
+        if (arena->transform().child(i)->gameObject().name() == "Cover 5")
+            crate = arena->transform().child(i);
     ASSERT_TRUE(crate);
     const Picture shot = draw();
     const Vec3 c = crate->position();
@@ -200,21 +220,25 @@ TEST_F(Screenshots, ACratesShadowSideIsDarkerThanItsLitSide) {
     int sx = 0, sy = 0, ox = 0, oy = 0;
     ASSERT_TRUE(project(c + Vec3(0.3f, -0.75f, -1.4f), sx, sy));
     ASSERT_TRUE(project(c + Vec3(-3.5f, -0.75f, -1.4f), ox, oy));
-    EXPECT_LT(shot.meanLuminance(sx - 3, sy - 1, sx + 3, sy + 1) + 15, shot.meanLuminance(ox - 3, oy - 1, ox + 3, oy + 1));
+    EXPECT_LT(shot.meanLuminance(sx - 3, sy - 1, sx + 3, sy + 1) + 15,
+              shot.meanLuminance(ox - 3, oy - 1, ox + 3, oy + 1));
 }
 
 TEST_F(Screenshots, AFirefightShowsFlashesSparksAndAnExplosion) {
     ASSERT_TRUE(startMission(0));
     const Picture before = draw();
     // The templates the player's guns copy when they fire, hit and throw.
-    auto* rifle = world().find("M4 Carbine") ? world().find("M4 Carbine")->getComponent<kit::WeaponBehavior>() : nullptr;
+    auto* rifle = world().find("M4 Carbine")
+                      ? world().find("M4 Carbine")->getComponent<kit::WeaponBehavior>()
+                      : nullptr;
     GameObject* grenadeWeapon = nullptr;
     for (auto* w : world().findObjectsOfType<kit::WeaponBehavior>(true))
         if (w->gameObject().name() == "Frag Grenade") grenadeWeapon = &w->gameObject();
     ASSERT_TRUE(rifle && rifle->impactEffect && grenadeWeapon);
     auto* grenade = grenadeWeapon->getComponent<kit::WeaponBehavior>()->projectile.get();
     ASSERT_TRUE(grenade && grenade->getComponent<kit::ThrownGrenade>());
-    GameObject* explosionTemplate = grenade->getComponent<kit::ThrownGrenade>()->explosionEffect.get();
+    GameObject* explosionTemplate =
+        grenade->getComponent<kit::ThrownGrenade>()->explosionEffect.get();
     ASSERT_TRUE(explosionTemplate);
 
     const Camera* camera = Camera::main();
@@ -232,12 +256,14 @@ TEST_F(Screenshots, AFirefightShowsFlashesSparksAndAnExplosion) {
         << "no fireball at (" << x << ", " << y << ")";
 
     // A bullet's impact on the floor: sparks now, and a mark that stays after they are gone.
-    const Vec3 hit = eye + Vec3(ahead.x, 0.0f, ahead.z) * 4.0f + Vec3(2.0f, -eye.y + 0.01f, 0.0f);
+    // On the floor ahead and to the left, clear of the gun in the player's hands.
+    const Vec3 hit = eye + Vec3(ahead.x, 0.0f, ahead.z) * 5.0f + Vec3(-1.5f, -eye.y + 0.01f, 0.0f);
     instantiate(*rifle->impactEffect, hit, math::lookRotation(kVecUp, kVecForward));
-    frames(60);  // the blast and the sparks are over; the decal stays for seconds
+    frames(90);  // the blast, its smoke and the sparks are over; the decal stays for seconds
     const Picture after = draw();
     ASSERT_TRUE(project(hit, x, y));
-    EXPECT_LT(after.meanLuminance(x - 1, y - 1, x + 1, y + 1) + 25, before.meanLuminance(x - 1, y - 1, x + 1, y + 1))
+    EXPECT_LT(after.meanLuminance(x - 1, y - 1, x + 1, y + 1) + 25,
+              before.meanLuminance(x - 1, y - 1, x + 1, y + 1))
         << "no bullet mark at (" << x << ", " << y << ")";
 }
 
@@ -254,7 +280,8 @@ TEST_F(Screenshots, TheResultsPanelCoversTheViewWithItsTitle) {
     results->setActive(true);
     frames(1);
     const Picture shot = draw();
-    EXPECT_LT(shot.meanLuminance(0, 40, kWidth - 1, kHeight - 1) + 30, play.meanLuminance(0, 40, kWidth - 1, kHeight - 1));
+    EXPECT_LT(shot.meanLuminance(0, 40, kWidth - 1, kHeight - 1) + 30,
+              play.meanLuminance(0, 40, kWidth - 1, kHeight - 1));
     int white = 0;  // "RESULTS" near the top
     for (int y = 30; y < 80; ++y)
         for (int x = kWidth / 2 - 100; x < kWidth / 2 + 100; ++x)

@@ -47,7 +47,8 @@ TEST_F(Effects, ABurstLeavesItsOriginInsideItsConeAtItsSpeed) {
         const float speed = glm::length(d);
         EXPECT_GE(speed, 5.0f * 0.8f - 1e-3f);
         EXPECT_LE(speed, 5.0f * 1.2f + 1e-3f);
-        EXPECT_LE(std::acos(std::clamp(glm::dot(d / speed, axis), -1.0f, 1.0f)), glm::radians(30.0f) + 1e-3f);
+        EXPECT_LE(std::acos(std::clamp(glm::dot(d / speed, axis), -1.0f, 1.0f)),
+                  glm::radians(30.0f) + 1e-3f);
         // The same particle at the same age is the same particle: nothing is stepped or stored.
         EXPECT_EQ(e.particle(i, 1.0f, origin, facingRight).position, p.position);
     }
@@ -72,7 +73,8 @@ TEST_F(Effects, GravityPullsAndDragSettlesOnTheTerminalSpeed) {
         s.position += s.velocity * 1e-4f;
         s.velocity += (Vec3(0, 2.0f, 0) - 3.0f * s.velocity) * 1e-4f;
     }
-    EXPECT_NEAR(glm::distance(s.position, smoke.particle(3, 1.0f, Vec3(0), kQuatIdentity).position), 0.0f, 2e-3f);
+    EXPECT_NEAR(glm::distance(s.position, smoke.particle(3, 1.0f, Vec3(0), kQuatIdentity).position),
+                0.0f, 2e-3f);
 }
 
 TEST_F(Effects, ParticlesLiveTheirLifetimeAndAStreamKeepsItsRate) {
@@ -143,7 +145,8 @@ TEST_F(Effects, DecalsFadeAfterTheirLifetimeAndTheOldestMakeWay) {
 
 TEST_F(Effects, ASkinnedModelPlaysItsAnimatorsStateOrElseItsOwnClip) {
     std::string error;
-    auto model = loadModel(std::filesystem::path(SORTIE_SOURCE_DIR) / "assets/models/soldier_enemy.glb", error);
+    auto model = loadModel(
+        std::filesystem::path(SORTIE_SOURCE_DIR) / "assets/models/soldier_enemy.glb", error);
     ASSERT_TRUE(model) << error;
     AnimationSystem::install(world, std::filesystem::path(SORTIE_SOURCE_DIR) / "assets");
     GameObject& soldier = world.createObject("Soldier");
@@ -162,7 +165,7 @@ TEST_F(Effects, ASkinnedModelPlaysItsAnimatorsStateOrElseItsOwnClip) {
     // An animator above the model drives it: its state picks the clip, its time the pose.
     auto& animator = soldier.addComponent<AnimatorComponent>();
     animator.controller = "anim/npc.controller.json";
-    animator.play("walk");
+    animator.setInteger("AnimState", 1);  // walking
     for (int i = 0; i < 20; ++i) world.stepFixed(kStep);
     // (The search for an animator runs once per renderer: a new one finds it.)
     GameObject& other = world.createObject("Model2", &soldier.transform());
@@ -174,6 +177,8 @@ TEST_F(Effects, ASkinnedModelPlaysItsAnimatorsStateOrElseItsOwnClip) {
     const AnimatorStateInfo s = animator.currentStateInfo();
     EXPECT_NEAR(t.seconds, std::fmod(s.normalizedTime, 1.0f) * t.clip->duration, 1e-4f);
     // A one-shot state starts its clip from the beginning.
+    animator.setTrigger("Attack");
+    world.stepFixed(kStep);
     animator.play("attack");
     t = driven.clipAt(*model, world.time().time);
     ASSERT_TRUE(t.clip);

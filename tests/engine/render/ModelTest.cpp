@@ -75,7 +75,8 @@ TEST(Model, ASoldierHasItsSkeletonAndEveryAnimatorStateAsAClip) {
     ASSERT_TRUE(m->skinned());
     EXPECT_LE(m->joints.size(), static_cast<std::size_t>(Model::kMaxJoints));
     for (std::size_t i = 0; i < m->joints.size(); ++i)
-        EXPECT_LT(m->joints[i].parent, static_cast<int>(i)) << m->joints[i].name << ": parents come first";
+        EXPECT_LT(m->joints[i].parent, static_cast<int>(i))
+            << m->joints[i].name << ": parents come first";
     for (const char* clip : {"idle", "walk", "run", "attack", "hit", "death", "Idle", "DEATH"}) {
         const ModelAnimation* a = m->animation(clip);
         ASSERT_TRUE(a) << clip;
@@ -118,11 +119,13 @@ TEST(Model, TheRestPoseLeavesTheBindPoseAndDeathLaysTheBodyDown) {
     EXPECT_GT(top(posed(*m, death, 0.0f)), 1.7f);
     EXPECT_LT(top(posed(*m, death, death->duration)), 0.9f);
     // Past the end the clip holds its last pose.
-    EXPECT_FLOAT_EQ(top(posed(*m, death, death->duration + 5.0f)), top(posed(*m, death, death->duration)));
+    EXPECT_FLOAT_EQ(top(posed(*m, death, death->duration + 5.0f)),
+                    top(posed(*m, death, death->duration)));
     // A walk moves the legs: some vertex is well away from where it stands at rest.
     const std::vector<Vec3> step = posed(*m, m->animation("walk"), 0.0f);
     float most = 0.0f;
-    for (std::size_t i = 0; i < step.size(); ++i) most = std::max(most, glm::distance(step[i], rest[i]));
+    for (std::size_t i = 0; i < step.size(); ++i)
+        most = std::max(most, glm::distance(step[i], rest[i]));
     EXPECT_GT(most, 0.1f);
 }
 
@@ -171,19 +174,22 @@ TEST(Frustum, KeepsWhatTheCameraSeesAndDropsTheRest) {
         bool seen;
     };
     const Case cases[] = {
-        {{0, 0, 10}, true},     {{0, 0, -10}, false},  // ahead, behind
-        {{40, 0, 10}, false},   {{0, 30, 10}, false},  // far to the side, far above
-        {{0, 0, 150}, false},   {{0, 0, 0.1f}, true},  // past the far plane, straddling the near
-        {{6.2f, 0, 10}, true},                          // poking in at the right edge
+        {{0, 0, 10}, true},    {{0, 0, -10}, false},  // ahead, behind
+        {{40, 0, 10}, false},  {{0, 30, 10}, false},  // far to the side, far above
+        {{0, 0, 150}, false},  {{0, 0, 0.1f}, true},  // past the far plane, straddling the near
+        {{6.2f, 0, 10}, true},                        // poking in at the right edge
     };
     for (const Case& c : cases) {
         const Aabb box{c.centre - Vec3(0.5f), c.centre + Vec3(0.5f)};
-        EXPECT_EQ(f.intersectsBox(box), c.seen) << c.centre.x << "," << c.centre.y << "," << c.centre.z;
-        EXPECT_EQ(f.intersectsSphere(c.centre, 0.5f), c.seen) << c.centre.x << "," << c.centre.y << "," << c.centre.z;
+        EXPECT_EQ(f.intersectsBox(box), c.seen)
+            << c.centre.x << "," << c.centre.y << "," << c.centre.z;
+        EXPECT_EQ(f.intersectsSphere(c.centre, 0.5f), c.seen)
+            << c.centre.x << "," << c.centre.y << "," << c.centre.z;
     }
     // A moved box is bounded where it went, rotated boxes included.
     const Aabb unit{Vec3(-0.5f), Vec3(0.5f)};
-    const Mat4 m = glm::rotate(glm::translate(Mat4(1.0f), Vec3(0, 0, -10)), glm::radians(45.0f), Vec3(0, 1, 0));
+    const Mat4 m = glm::rotate(glm::translate(Mat4(1.0f), Vec3(0, 0, -10)), glm::radians(45.0f),
+                               Vec3(0, 1, 0));
     const Aabb moved = unit.transformed(m);
     EXPECT_NEAR(moved.max.x, 0.7071f, 1e-3f);
     EXPECT_NEAR(moved.centre().z, -10.0f, 1e-4f);

@@ -83,7 +83,7 @@ Json pickupMesh(const std::string& kind) {
     const std::string glow = kind == "Coin" ? "#FFC84AFF" : kind == "MedKit" ? "#FF6A5CFF" : "#FFE08AFF";
     Json o = object("", "Model");
     o.set("position", vec({0, kind == "ScarL" ? -0.55 : -0.95, 0}));
-    if (kind == "ScarL") o.set("scale", vec({1.6, 1.6, 1.6}));
+    if (kind == "ScarL") o.set("scale", vec({1.2, 1.2, 1.2}));
     Json f = Json::object();
     f.set("mesh", "models/" + model + ".glb");
     f.set("spinSpeed", 90);

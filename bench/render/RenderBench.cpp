@@ -3,7 +3,8 @@
 //   Combat: the heaviest mission of Episode 1 at 1280x720 with 32 soldiers in view of the
 //   sun's shadow, rifle fire, impacts and a grenade's blast every second. Each iteration is one
 //   frame: the simulation step, the draw, and glFinish. Counters: the frame's CPU time apart
-//   from the rasterizer (the step and the draw calls up to glFinish), draw calls a frame, and
+//   from the rasterizer (cpu_ms: the step and the draw calls up to glFinish; draw_cpu_ms: the
+//   draw calls alone, which under llvmpipe include its vertex shading), draw calls a frame, and
 //   p50/p99 of whole frames.
 //   Load: a gameplay scene from its file to its first drawn frame, with a fresh renderer (its
 //   models and textures read and uploaded), warm file caches.
@@ -111,7 +112,7 @@ void BM_CombatFrame(benchmark::State& state) {
     }
     for (int i = 0; i < 10; ++i) game->frame();
 
-    std::vector<double> frameMs, cpuMs;
+    std::vector<double> frameMs, cpuMs, drawMs;
     long drawCalls = 0;
     int frame = 0;
     for (auto _ : state) {
@@ -129,6 +130,7 @@ void BM_CombatFrame(benchmark::State& state) {
                         kQuatIdentity);
         ++frame;
         game->frame();
+        const auto tSim = Clock::now();
         sortie::drawWorld(renderer, world, window->drawableSize());
         renderer.endFrame();
         const auto t1 = Clock::now();
@@ -136,11 +138,14 @@ void BM_CombatFrame(benchmark::State& state) {
         window->swap();
         const auto t2 = Clock::now();
         cpuMs.push_back(ms(t1 - t0));
+        drawMs.push_back(ms(t1 - tSim));
         frameMs.push_back(ms(t2 - t0));
         drawCalls += renderer.world().stats().drawCalls;
     }
     state.counters["cpu_ms_p50"] = percentile(cpuMs, 0.5);
     state.counters["cpu_ms_p99"] = percentile(cpuMs, 0.99);
+    state.counters["draw_cpu_ms_p50"] = percentile(drawMs, 0.5);  // the renderer's share of it
+    state.counters["draw_cpu_ms_p99"] = percentile(drawMs, 0.99);
     state.counters["frame_ms_p50"] = percentile(frameMs, 0.5);
     state.counters["frame_ms_p99"] = percentile(frameMs, 0.99);
     state.counters["fps_p50"] = 1000.0 / std::max(1e-6, percentile(frameMs, 0.5));

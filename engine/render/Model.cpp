@@ -191,12 +191,6 @@ ModelTexture toRgba(const tinygltf::Image& image) {
     return t;
 }
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return out;
-}
-
 class Builder {
 public:
     Builder(const tinygltf::Model& g, Model& out) : g_(g), out_(out) {}
@@ -527,9 +521,15 @@ Aabb Aabb::transformed(const Mat4& m) const {
 }
 
 const ModelAnimation* Model::animation(std::string_view name) const {
-    const std::string want = lower(name);
+    // Asked every frame for every skinned model: compared in place, nothing allocated.
+    auto same = [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) ==
+               std::tolower(static_cast<unsigned char>(b));
+    };
     for (const ModelAnimation& a : animations)
-        if (lower(a.name) == want) return &a;
+        if (a.name.size() == name.size() &&
+            std::equal(name.begin(), name.end(), a.name.begin(), same))
+            return &a;
     return nullptr;
 }
 

@@ -73,8 +73,10 @@ SkinnedMeshRenderer::ClipTime SkinnedMeshRenderer::clipAt(const Model& model, do
     };
     if (const AnimatorComponent* a = drivingAnimator(); a && a->enabled()) {
         if (const ModelAnimation* c = model.animation(a->currentStateName())) {
-            const AnimatorStateInfo s = a->currentStateInfo();
-            return {c, wrap(s.normalizedTime * c->duration, c->duration, s.loop)};
+            // Not currentStateInfo(): that copies the state's name, every frame.
+            const Animator* run = a->runtime();
+            const bool loop = run && run->stateLoops();
+            return {c, wrap(a->normalizedTime() * c->duration, c->duration, loop)};
         }
     }
     const ModelAnimation* c = clip.empty() ? nullptr : model.animation(clip);

@@ -360,6 +360,7 @@ struct DrawItem {
     Instance instance;
     bool castShadows = true;
     float distance = 0.0f;
+    std::uint32_t pose = 0;  // first of its skinning matrices in the frame's pose pool
 };
 
 struct PointLightData {
@@ -389,7 +390,7 @@ struct WorldRenderer::Impl {
     std::vector<Instance> instances;
     std::vector<SpriteVertex> sprites;
     std::vector<PointLightData> points;
-    std::vector<Mat4> bones = std::vector<Mat4>(Model::kMaxJoints, Mat4(1.0f));
+    std::vector<Mat4> poses;  // every skinned renderer's matrices this frame, kMaxJoints each
     int nextModelId = 1;
 
     // Uniform locations, looked up once.
@@ -610,6 +611,7 @@ WorldRenderer::WorldRenderer(std::filesystem::path assetsRoot, WorldRenderSettin
     d.instances.reserve(kMaxInstances);
     d.sprites.reserve(kMaxSprites * 6);
     d.points.reserve(64);
+    d.poses.reserve(64 * Model::kMaxJoints);
 }
 
 WorldRenderer::~WorldRenderer() {
@@ -744,6 +746,7 @@ bool WorldRenderer::draw(World& world, const Camera* camera, Vec2 screen) {
     // ---- gather and cull
     d.items.clear();
     d.casters.clear();
+    d.poses.clear();
     auto gather = [&](const MeshRenderer& r, const SkinnedMeshRenderer* skinned) {
         if (&r.world() != &world) return;
         const GpuModel* g = d.resolve(r);
@@ -762,13 +765,24 @@ bool WorldRenderer::draw(World& world, const Camera* camera, Vec2 screen) {
             box = {box.min - grow, box.max + grow};
         }
         const Aabb world = box.transformed(item.instance.model);
-        item.key = (static_cast<std::uint64_t>(g->id) << 1) | (r.receiveShadows ? 1u : 0u);
-        if (shadows && item.castShadows && lightFrustum.intersectsBox(world))
-            d.casters.push_back(item);
-        if (!frustum.intersectsBox(world)) {
-            ++stats_.culledMeshes;
-            return;
+        // Floors and walls (world-space textures) last: what stands on them hides their pixels
+        // from the shading first.
+        item.key = (r.uvScale > 0.0f ? 1ull << 40 : 0ull) |
+                   (static_cast<std::uint64_t>(g->id) << 1) | (r.receiveShadows ? 1u : 0u);
+        const bool caster = shadows && item.castShadows && lightFrustum.intersectsBox(world);
+        const bool seen = frustum.intersectsBox(world);
+        if (!seen) ++stats_.culledMeshes;
+        if (!caster && !seen) return;
+        if (skinned) {
+            // Posed once a frame, for the shadow and the view alike.
+            item.pose = static_cast<std::uint32_t>(d.poses.size());
+            d.poses.resize(d.poses.size() + Model::kMaxJoints, Mat4(1.0f));
+            const SkinnedMeshRenderer::ClipTime ct = skinned->clipAt(*g->model, now);
+            g->model->pose(ct.clip, ct.seconds,
+                           std::span<Mat4>(d.poses.data() + item.pose, Model::kMaxJoints));
         }
+        if (caster) d.casters.push_back(item);
+        if (!seen) return;
         item.distance = glm::distance(world.centre(), eye);
         d.items.push_back(item);
     };
@@ -782,20 +796,22 @@ bool WorldRenderer::draw(World& world, const Camera* camera, Vec2 screen) {
     std::sort(d.items.begin(), d.items.end(), byKey);
     std::sort(d.casters.begin(), d.casters.end(), byKey);
 
-    // Uploads a run of same-model static items as instances; returns how many were written.
-    auto uploadRun = [&](const std::vector<DrawItem>& list, std::size_t from, std::size_t to) {
-        d.instances.clear();
-        for (std::size_t i = from; i < to; ++i) d.instances.push_back(list[i].instance);
-        glBindBuffer(GL_ARRAY_BUFFER, d.instanceVbo);
-        glBufferSubData(GL_ARRAY_BUFFER, 0,
-                        static_cast<GLsizeiptr>(d.instances.size() * sizeof(Instance)),
-                        d.instances.data());
-    };
-    auto poseBones = [&](const DrawItem& item) {
-        const Model& m = *item.gpu->model;
-        const SkinnedMeshRenderer::ClipTime ct = item.skinned->clipAt(m, now);
-        m.pose(ct.clip, ct.seconds, d.bones);
-    };
+    // Every instance of the frame goes up in one upload, casters first, into a fresh buffer:
+    // rewriting it between draws would make the driver wait for the draws that read it.
+    if (d.casters.size() + d.items.size() > static_cast<std::size_t>(kMaxInstances)) {
+        d.casters.resize(std::min<std::size_t>(d.casters.size(), kMaxInstances));
+        d.items.resize(kMaxInstances - d.casters.size());
+    }
+    d.instances.clear();
+    for (const DrawItem& item : d.casters) d.instances.push_back(item.instance);
+    for (const DrawItem& item : d.items) d.instances.push_back(item.instance);
+    glBindBuffer(GL_ARRAY_BUFFER, d.instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, kMaxInstances * sizeof(Instance), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0,
+                    static_cast<GLsizeiptr>(d.instances.size() * sizeof(Instance)),
+                    d.instances.data());
+    const int itemBase = static_cast<int>(d.casters.size());
+    auto bonesOf = [&](const DrawItem& item) { return glm::value_ptr(d.poses[item.pose]); };
     // Walks `list` in runs that can share one instanced draw: the same model, not skinned.
     auto forEachRun = [&](const std::vector<DrawItem>& list, auto&& drawRun) {
         std::size_t i = 0;
@@ -831,14 +847,10 @@ bool WorldRenderer::draw(World& world, const Camera* camera, Vec2 screen) {
             const DrawItem& item = d.casters[from];
             const int s = item.skinned ? 1 : 0;
             if (s != skinnedState) glUniform1i(d.su.skinned, skinnedState = s);
-            if (item.skinned) {
-                poseBones(item);
-                glUniformMatrix4fv(d.su.bones, Model::kMaxJoints, GL_FALSE,
-                                   glm::value_ptr(d.bones[0]));
-            }
-            uploadRun(d.casters, from, to);
+            if (item.skinned)
+                glUniformMatrix4fv(d.su.bones, Model::kMaxJoints, GL_FALSE, bonesOf(item));
             glBindVertexArray(item.gpu->vao);
-            d.pointInstances(0);
+            d.pointInstances(static_cast<int>(from));
             glDrawElementsInstanced(GL_TRIANGLES,
                                     static_cast<GLsizei>(item.gpu->model->indices.size()),
                                     GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(to - from));
@@ -892,13 +904,10 @@ bool WorldRenderer::draw(World& world, const Camera* camera, Vec2 screen) {
         const DrawItem& item = d.items[from];
         const int s = item.skinned ? 1 : 0;
         if (s != skinnedState) glUniform1i(d.mu.skinned, skinnedState = s);
-        if (item.skinned) {
-            poseBones(item);
-            glUniformMatrix4fv(d.mu.bones, Model::kMaxJoints, GL_FALSE, glm::value_ptr(d.bones[0]));
-        }
-        uploadRun(d.items, from, to);
+        if (item.skinned)
+            glUniformMatrix4fv(d.mu.bones, Model::kMaxJoints, GL_FALSE, bonesOf(item));
         glBindVertexArray(item.gpu->vao);
-        d.pointInstances(0);
+        d.pointInstances(itemBase + static_cast<int>(from));
         for (const ModelPrimitive& p : item.gpu->model->primitives) {
             const GpuMaterial& m = item.gpu->materials[static_cast<std::size_t>(p.material)];
             if (&m != lastMaterial) {
@@ -1011,6 +1020,8 @@ bool WorldRenderer::draw(World& world, const Camera* camera, Vec2 screen) {
                 look);
         glBindVertexArray(d.spriteVao);
         glBindBuffer(GL_ARRAY_BUFFER, d.spriteVbo);
+        glBufferData(GL_ARRAY_BUFFER, kMaxSprites * 6 * sizeof(SpriteVertex), nullptr,
+                     GL_STREAM_DRAW);
         glBufferSubData(GL_ARRAY_BUFFER, 0,
                         static_cast<GLsizeiptr>(d.sprites.size() * sizeof(SpriteVertex)),
                         d.sprites.data());

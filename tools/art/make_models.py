@@ -168,6 +168,47 @@ def material(name, color, rough=0.8, metal=0.0, albedo=None, normal=None, emissi
     return m
 
 
+# ---- palettes: one material and one small texture for a whole character, so that a soldier
+# is one draw call (software GL pays for every call)
+
+class Swatch:
+    def __init__(self, palette, index):
+        self.palette = palette
+        self.index = index
+
+    def uv(self):
+        n = self.palette.cells
+        x, y = self.index % n, self.index // n
+        return ((x + 0.5) / n, (y + 0.5) / n)
+
+
+class Palette:
+    cells = 4   # 4 x 4 swatches ...
+    block = 8   # ... of 8 x 8 texels, so that the small mip levels keep their colours
+
+    def __init__(self, name, rough=0.75):
+        self.name = name
+        self.colours = []
+        self.rough = rough
+        self._material = None
+
+    def __call__(self, rgb):
+        self.colours.append(rgb)
+        return Swatch(self, len(self.colours) - 1)
+
+    def material(self):
+        if self._material is None:
+            size = self.cells * self.block
+            rgb = np.zeros((size, size, 3))
+            for i, c in enumerate(self.colours):
+                x, y = i % self.cells, i // self.cells
+                # Linear colours, stored sRGB-encoded as an 8-bit texture.
+                srgb = [v * 12.92 if v <= 0.0031308 else 1.055 * v ** (1 / 2.4) - 0.055 for v in c]
+                rgb[y * self.block:(y + 1) * self.block, x * self.block:(x + 1) * self.block] = srgb
+            self._material = material(self.name, (1, 1, 1), self.rough, albedo=image(self.name + "_palette", rgb))
+        return self._material
+
+
 # ---- geometry: parts are added to one bmesh per object with a material slot and a bone
 
 class Builder:
@@ -195,12 +236,16 @@ class Builder:
     def _finish(self, geom, mat, bone, box_uv=True):
         faces = [g for g in geom if isinstance(g, bmesh.types.BMFace)]
         verts = {v for f in faces for v in f.verts}
-        mi = self._mat(mat)
+        swatch = mat if isinstance(mat, Swatch) else None
+        mi = self._mat(swatch.palette.material() if swatch else mat)
         bi = self._bone(bone)
         for f in faces:
             f.material_index = mi
             f.smooth = False
-            if box_uv:
+            if swatch:
+                for loop in f.loops:
+                    loop[self.uv].uv = swatch.uv()
+            elif box_uv:
                 n = f.normal
                 ax = max(range(3), key=lambda i: abs(n[i]))
                 u, v = [(1, 2), (0, 2), (0, 1)][ax]
@@ -522,12 +567,13 @@ BONES = [
 
 def character(name, uniform, trim, skin_tone, gear):
     reset()
-    cloth = material("Uniform", uniform, 0.9)
-    dark = material("Webbing", trim, 0.85)
-    skin = material("Skin", skin_tone, 0.6)
-    boot = material("Boots", (0.06, 0.05, 0.04), 0.7)
-    gunmetal = material("Rifle", (0.06, 0.06, 0.07), 0.4, 0.8)
-    accent = material("Insignia", gear.get("accent", (0.8, 0.8, 0.8)), 0.6)
+    palette = Palette(name.title())
+    cloth = palette(uniform)
+    dark = palette(trim)
+    skin = palette(skin_tone)
+    boot = palette((0.06, 0.05, 0.04))
+    gunmetal = palette((0.05, 0.05, 0.06))
+    accent = palette(gear.get("accent", (0.8, 0.8, 0.8)))
 
     b = Builder(name)
     for s, side in ((-1, "R"), (1, "L")):

@@ -1,6 +1,9 @@
 #include "game/GameTypes.h"
 
+#include "game/camera/CameraTypes.h"
 #include "game/frontend/FrontendTypes.h"
+#include "game/mission/AmmoHud.h"
+#include "game/mission/CombatFeedback.h"
 #include "game/mission/MissionTypes.h"
 #include "kit/KitTypes.h"
 #include "kit/touch/TouchTypes.h"
@@ -17,6 +20,9 @@ void registerGameTypes() {
     registerFrontendTypes();
     registerMonetisationTypes();
     registerMissionTypes();
+    registerAmmoHud();
+    registerCombatFeedback();
+    registerCameraTypes();
 }
 
 }  // namespace game

@@ -3,6 +3,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/nav/NavigationSystem.h"
 #include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/NavSceneBake.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsSystem.h"
@@ -21,6 +22,7 @@
 #include "kit/player/RigExtras.h"
 #include "kit/player/WaterZone.h"
 #include "kit/player/WeaponBehavior.h"
+#include "kit/KitLayers.h"
 
 namespace kit {
 
@@ -32,6 +34,8 @@ void registerKitTypes() {
     done = true;
     // The engine components the kit's prefabs carry (colliders, agents, sources, cameras).
     registerWorldTypes();
+    // Navigation meshes cover the level's fixed geometry, not props on other layers.
+    setDefaultNavWalkableLayers(layers::kLevelGeometry);
     TypeRegistry& r = TypeRegistry::instance();
 
     r.add<InputControl>("InputControl", [](TypeBuilder<InputControl>& b) {
@@ -210,6 +214,7 @@ void registerKitTypes() {
             .field("invulnerable", &PlayerBody::invulnerable)
             .field("dead", &PlayerBody::dead)
             .field("lastDamageTime", &PlayerBody::lastDamageTime)
+            .field("lastDamageFrom", &PlayerBody::lastDamageFrom)
             .field("useHitObject", &PlayerBody::useHitObject)
             .field("useHitPoint", &PlayerBody::useHitPoint)
             .field("autoFireShots", &PlayerBody::autoFireShots)
@@ -287,15 +292,18 @@ void registerKitTypes() {
         b.field("model", &PlayerCharacter::model)
             .field("turnSpeed", &PlayerCharacter::turnSpeed)
             .field("lookHoldTime", &PlayerCharacter::lookHoldTime)
+            .field("showDelay", &PlayerCharacter::showDelay)
             .field("tpSwitchTime", &PlayerCharacter::tpSwitchTime)
             .field("constantLooking", &PlayerCharacter::constantLooking)
-            .field("modelVisible", &PlayerCharacter::modelVisible);
+            .field("modelVisible", &PlayerCharacter::modelVisible)
+            .field("facing", &PlayerCharacter::facing);
     });
 
     r.add<PlayerMover>("PlayerMover", [](TypeBuilder<PlayerMover>& b) {
         b.field("destination", &PlayerMover::destination)
             .field("onTrigger", &PlayerMover::onTrigger)
             .field("characterObj", &PlayerMover::characterObj)
+            .field("characterComponent", &PlayerMover::characterComponent)
             .field("weaponObj", &PlayerMover::weaponObj)
             .field("movedAt", &PlayerMover::movedAt)
             .op("MovePlayer", &PlayerMover::MovePlayer);

@@ -21,6 +21,7 @@
 #include "game/mission/PickupReward.h"
 #include "game/mission/SaveKeys.h"
 #include "kit/enemy/EnemyHealth.h"
+#include "kit/KitLayers.h"
 #include "kit/player/KitLinks.h"
 #include "kit/player/MouseLook.h"
 #include "kit/player/PlayerBody.h"
@@ -29,11 +30,6 @@
 #include "kit/player/WeaponBehavior.h"
 
 namespace sortie {
-
-bool pressMenuPlay(engine::World& world) {
-    engine::GameObject* play = world.findPath("Canvas/MenuPanel/PlayButton");
-    return play && engine::UiSystem::click(*play);
-}
 
 using namespace engine;
 
@@ -272,8 +268,13 @@ void Autopilot::handlePanels(game::GameStat& stat) {
         if (GameObject* close = buttonFor(*stat.RewardPanel, "CloseRewardPanel")) UiSystem::click(*close);
         return;
     }
-    if (GameObject* next = buttonFor(*stat.CompletePanel, "Next"))
-        nextClicked_ = UiSystem::click(*next);
+    if (GameObject* onward = resultsWayOn(stat)) nextClicked_ = UiSystem::click(*onward);
+}
+
+// Next to the following mission; after an episode's last mission the results offer only Home.
+GameObject* Autopilot::resultsWayOn(game::GameStat& stat) const {
+    if (GameObject* next = buttonFor(*stat.CompletePanel, "Next")) return next;
+    return buttonFor(*stat.CompletePanel, "Home");
 }
 
 // ---- playing
@@ -283,7 +284,7 @@ bool Autopilot::clearShot(const Vec3& from, const Vec3& to, const kit::EnemyHeal
     const Vec3 d = to - from;
     const float dist = math::magnitude(d);
     if (dist < 1e-3f) return true;
-    const std::uint32_t mask = layers::mask({layers::kDefault, layers::kHitBox, layers::kObstacle, layers::kTerrain});
+    const std::uint32_t mask = kit::layers::mask({kit::layers::kDefault, kit::layers::kHitBox, kit::layers::kObstacle, kit::layers::kTerrain});
     const float range = dist + 0.5f;
     // The player's body collider shares the hit box layer, but rays from the eye start inside it
     // and pass out unseen: the nearest hit is nearly always the answer, in one query.

@@ -40,10 +40,6 @@ class PickupReward;
 
 namespace sortie {
 
-// Presses the menu's button that starts Episode 1's next mission, as a player would; false when
-// the menu has none (or it cannot be pressed).
-bool pressMenuPlay(engine::World& world);
-
 class Game;
 
 struct AutopilotEvent {
@@ -105,6 +101,7 @@ private:
     void track(game::PickupReward& pickup);
     void addScanRoot(const engine::Transform& t);
     void handlePanels(game::GameStat& stat);
+    engine::GameObject* resultsWayOn(game::GameStat& stat) const;
     void play(game::GameStat& stat);
 
     Tracked* chooseTarget(const engine::Vec3& eye);

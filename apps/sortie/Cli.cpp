@@ -25,23 +25,33 @@ bool toDouble(const std::string& s, double& out) {
 std::string usage(Command command) {
     switch (command) {
         case Command::Play:
-            return "usage: sortie play [--headless] [--autopilot] [--missions N] [--frames N | --seconds S]\n"
-                   "                   [--seed N] [--data-dir D] [--offline] [--scene NAME] [--audio-out FILE.wav]\n"
-                   "                   [--screenshot FILE.png [--screenshot-at SECONDS]] [--debug-colliders]\n"
-                   "  Plays the game from the first scene of the build list (or --scene). Without a display,\n"
+            return "usage: sortie play [--headless] [--autopilot] [--missions N] [--frames N | "
+                   "--seconds S]\n"
+                   "                   [--seed N] [--data-dir D] [--offline] [--scene NAME] "
+                   "[--audio-out FILE.wav]\n"
+                   "                   [--screenshot FILE.png [--screenshot-at SECONDS]] "
+                   "[--debug-colliders]\n"
+                   "  Plays the game from the first scene of the build list (or --scene). Without "
+                   "a display,\n"
                    "  or with --headless, the game runs simulated at a fixed step of 1/60 s.\n"
-                   "  In a window, --screenshot saves the last frame drawn (after --frames N, or at exit);\n"
-                   "  with --screenshot-at it saves the first frame drawn after SECONDS of play and stops\n"
-                   "  there unless --frames or --seconds runs longer. --debug-colliders draws the colliders.\n";
+                   "  In a window, --screenshot saves the last frame drawn (after --frames N, or "
+                   "at exit);\n"
+                   "  with --screenshot-at it saves the first frame drawn after SECONDS of play "
+                   "and stops\n"
+                   "  there unless --frames or --seconds runs longer. --debug-colliders draws the "
+                   "colliders.\n";
         case Command::Validate:
             return "usage: sortie validate [--assets DIR]\n"
                    "  Loads every scene and prefab and reports every problem; exits 1 on any.\n";
         case Command::Scenario:
             return "usage: sortie scenario [--data-dir D] [--seed N] FILE...\n"
-                   "  Runs scripted sessions of the headless game; exits 1 if an expectation failed.\n";
-        case Command::Help: break;
+                   "  Runs scripted sessions of the headless game; exits 1 if an expectation "
+                   "failed.\n";
+        case Command::Help:
+        case Command::Version:
+            break;
     }
-    return "usage: sortie COMMAND [OPTIONS]\n"
+    return "usage: sortie COMMAND [OPTIONS] | sortie --version\n"
            "commands:\n"
            "  play       play the game (headless when there is no display)\n"
            "  validate   check every scene and prefab\n"
@@ -49,11 +59,26 @@ std::string usage(Command command) {
            "Run 'sortie COMMAND --help' for the options of a command.\n";
 }
 
+std::string versionText() {
+    return std::string("sortie ") + SORTIE_VERSION + " (" + SORTIE_BUILD_TYPE + " build)\n";
+}
+
+std::string helpHint(int argc, const char* const* argv) {
+    const std::string cmd = argc >= 2 ? argv[1] : "";
+    if (cmd == "play" || cmd == "validate" || cmd == "scenario")
+        return "Run 'sortie " + cmd + " --help' for its options.";
+    return "Run 'sortie --help' for usage.";
+}
+
 std::optional<CliOptions> parseCommandLine(int argc, const char* const* argv, std::string& error) {
     CliOptions o;
     if (argc < 2) return o;  // help
     const std::string cmd = argv[1];
     if (cmd == "--help" || cmd == "-h" || cmd == "help") return o;
+    if (cmd == "--version" || cmd == "version") {
+        o.command = Command::Version;
+        return o;
+    }
     if (cmd == "play")
         o.command = Command::Play;
     else if (cmd == "validate")
@@ -88,7 +113,8 @@ std::optional<CliOptions> parseCommandLine(int argc, const char* const* argv, st
             if (!(v = value(i, a))) return std::nullopt;
             long long n = 0;
             if (!toLong(v, n) || n < (a == "--frames" ? 0 : 1)) {
-                error = a + " expects a whole number" + (a == "--frames" ? " >= 0" : " >= 1") + ", got '" + v + "'";
+                error = a + " expects a whole number" + (a == "--frames" ? " >= 0" : " >= 1") +
+                        ", got '" + v + "'";
                 return std::nullopt;
             }
             if (a == "--frames")
@@ -111,6 +137,10 @@ std::optional<CliOptions> parseCommandLine(int argc, const char* const* argv, st
             o.game.seed = static_cast<std::uint64_t>(n);
         } else if ((play || scenario) && a == "--data-dir") {
             if (!(v = value(i, a))) return std::nullopt;
+            if (*v == '\0') {
+                error = "--data-dir needs a directory, got an empty value";
+                return std::nullopt;
+            }
             o.game.dataDir = v;
         } else if (play && a == "--scene") {
             if (!(v = value(i, a))) return std::nullopt;
@@ -128,6 +158,10 @@ std::optional<CliOptions> parseCommandLine(int argc, const char* const* argv, st
             o.debugColliders = true;
         } else if (play && a == "--audio-out") {
             if (!(v = value(i, a))) return std::nullopt;
+            if (*v == '\0') {
+                error = "--audio-out needs a file name, got an empty value";
+                return std::nullopt;
+            }
             o.game.audioOut = v;
         } else if (o.command == Command::Validate && a == "--assets") {
             if (!(v = value(i, a))) return std::nullopt;
@@ -141,6 +175,10 @@ std::optional<CliOptions> parseCommandLine(int argc, const char* const* argv, st
     }
     if (o.frames >= 0 && o.seconds >= 0) {
         error = "give --frames or --seconds, not both";
+        return std::nullopt;
+    }
+    if (!o.screenshot.empty() && o.headlessForced) {
+        error = "--screenshot needs a window: it cannot be used with --headless";
         return std::nullopt;
     }
     if (o.screenshotAt >= 0 && o.screenshot.empty()) {

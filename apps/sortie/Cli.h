@@ -9,7 +9,7 @@
 
 namespace sortie {
 
-enum class Command { Play, Validate, Scenario, Help };
+enum class Command { Play, Validate, Scenario, Help, Version };
 
 struct CliOptions {
     Command command = Command::Help;
@@ -31,5 +31,11 @@ struct CliOptions {
 std::optional<CliOptions> parseCommandLine(int argc, const char* const* argv, std::string& error);
 
 std::string usage(Command command);
+
+// "sortie 0.1" and the build it came from.
+std::string versionText();
+
+// Where a command's error sends the reader: "Run 'sortie play --help' for its options."
+std::string helpHint(int argc, const char* const* argv);
 
 }  // namespace sortie

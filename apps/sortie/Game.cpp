@@ -94,24 +94,17 @@ UiSystem& Game::ui() { return UiSystem::of(*world_); }
 
 void Game::clearSettings() { settings_->clear(); }
 
-void Game::frame() { step(options_.step, true); }
-
-void Game::frame(float seconds) { step(seconds, false); }
-
-void Game::step(float seconds, bool fixed) {
+void Game::frame() {
+    const float seconds = options_.step;
     world_->makeCurrent();
     // A full-screen advert holds the game, as a phone holds the app behind it.
     sdk::ads::AdDevice& ads = sdk::ads::AdDevice::get();
     ads.update(seconds);
     if (ads.fullScreenShowing()) return;
-    if (fixed) {
-        world_->stepFixed(seconds);
-        // Headless runs are deterministic: work the analytics SDK started on its worker this
-        // frame is finished by the end of the frame, however busy the machine is.
-        sdk::analytics::AnalyticsDevice::waitForIdle();
-    } else {
-        world_->step(seconds);
-    }
+    world_->stepFixed(seconds);
+    // Runs are deterministic: work the analytics SDK started on its worker this frame is
+    // finished by the end of the frame, however busy the machine is.
+    sdk::analytics::AnalyticsDevice::waitForIdle();
     DebugDraw::endFrame(seconds);
 }
 

@@ -49,9 +49,9 @@ public:
     bool loadScene(const std::string& name, int maxFrames = 100000);
     bool loadSceneFile(const std::filesystem::path& file, int maxFrames = 100000);
 
-    // One frame of the fixed step (headless), or of `seconds` of real time (windowed).
+    // One frame of the fixed step. Headless runs call it as fast as they can; the windowed game
+    // calls it as often as real time asks (engine::FixedStepClock), so both run the same steps.
     void frame();
-    void frame(float seconds);
 
     engine::World& world() { return *world_; }
     engine::SettingsStore& settings() { return *settings_; }
@@ -70,7 +70,6 @@ public:
     std::map<std::string, std::uint64_t>& scenarioMarks() { return scenarioMarks_; }
 
 private:
-    void step(float seconds, bool fixed);
     bool runUntilActive(const std::shared_ptr<engine::AsyncOperation>& op, int maxFrames);
 
     GameOptions options_;

@@ -1,25 +1,30 @@
 #include "apps/sortie/Play.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <iostream>
+#include <memory>
 
 #include "apps/sortie/Autopilot.h"
+#include "apps/sortie/MenuPilot.h"
 #include "apps/sortie/Scenario.h"
 #include "apps/sortie/WindowedPlay.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
-#include "engine/data/SceneManager.h"
 #include "engine/data/AssetValidator.h"
+#include "engine/data/SceneManager.h"
+#include "engine/platform/DataDir.h"
 #include "engine/platform/Platform.h"
+#include "engine/runtime/WorldServices.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiSystem.h"
-#include "engine/runtime/WorldServices.h"
 #include "engine/ui/UiTypes.h"
 #include "game/GameTypes.h"
-#include "game/frontend/EpisodeLauncher.h"
 
 namespace sortie {
 
@@ -52,8 +57,9 @@ constexpr const char* kEpisodeScene = "GamePlayEpisode1";
 constexpr double kMenuWait = 120.0;          // game seconds for the start-up flow to reach the menu
 constexpr float kMissionTimeLimit = 600.0f;  // game seconds a mission may take
 
-// From the menu, as a player picking the next mission of Episode 1 would.
-bool chooseEpisodeMission(Game& game, float step) {
+// Runs the start-up flow until the menu is up; false (with a line saying why) when it never comes
+// or the build has no mission to play.
+bool reachMenu(Game& game, float step) {
     World& world = game.world();
     const long long menuFrames = static_cast<long long>(kMenuWait / step);
     for (long long i = 0; i < menuFrames && world.sceneName() != kMenuScene && !Platform::quitRequested(); ++i)
@@ -68,10 +74,6 @@ bool chooseEpisodeMission(Game& game, float step) {
                   << "' is not in the build list (assets/scenes/build.json); there is no mission to play\n";
         return false;
     }
-    world.makeCurrent();
-    // The menu's own button, as a player presses it; a menu without one gets the same launcher.
-    if (pressMenuPlay(world)) return true;
-    world.createObject("Autopilot Mission Choice").addComponent<game::EpisodeLauncher>().Play();
     return true;
 }
 
@@ -79,9 +81,10 @@ bool chooseEpisodeMission(Game& game, float step) {
 int runAutopilot(Game& game, const CliOptions& cli) {
     const float step = game.options().step;
     World& world = game.world();
-    if (cli.scene.empty() && !chooseEpisodeMission(game, step)) return 1;
+    if (cli.scene.empty() && !reachMenu(game, step)) return 1;
 
     Autopilot pilot(game);
+    MenuPilot menuPilot(game);
     const int wanted = std::max(1, cli.missions);
     // Long enough for every mission asked for, with the loads between them.
     const long long maxFrames =
@@ -93,8 +96,12 @@ int runAutopilot(Game& game, const CliOptions& cli) {
     Clock::time_point missionWallStart{};
     double missionGameStart = 0.0, missionWall = 0.0, missionGame = 0.0;
     for (long long i = 0; i < maxFrames && !Platform::quitRequested(); ++i) {
+        menuPilot.update();
         pilot.update();
         game.frame();
+        for (const std::string& line : menuPilot.takeLines())
+            std::cout << "autopilot: " << line << "\n";
+        if (menuPilot.stuck()) return 1;
         for (const AutopilotEvent& e : pilot.takeEvents()) {
             std::cout << "autopilot: " << e.text << "\n";
             if (e.kind == AutopilotEvent::Kind::MissionStarted) {
@@ -126,9 +133,70 @@ int runAutopilot(Game& game, const CliOptions& cli) {
     return 1;
 }
 
+// Resolves the data directory and holds it for the rest of the process. False (with one
+// message) when the game must not start: --data-dir names no usable directory, or another
+// game plays in it. A default directory that cannot be made is not fatal: the game plays with
+// settings in memory and its log says so.
+bool holdDataDir(GameOptions& options, std::unique_ptr<DataDirLock>& hold) {
+    std::string error;
+    DataDirChoice choice;
+    const auto dir = DataDir::resolve(options.dataDir.string(), error, &choice);
+    if (!dir) {
+        if (choice.source != "--data-dir") return true;
+        if (error.starts_with("platform: ")) error.erase(0, 10);
+        std::cerr << "sortie: " << error << "\n";
+        return false;
+    }
+    DataDirLock::Outcome outcome{};
+    hold = DataDirLock::acquire(*dir, outcome, error);
+    if (outcome == DataDirLock::Outcome::Busy) {
+        std::cerr << "sortie: " << error << "\n";
+        return false;
+    }
+    // Unlockable: a directory nobody can write to (the settings store says so) or a full disk.
+    options.dataDir = *dir;
+    return true;
+}
+
+// --audio-out must name a file that can be written, known before the game starts.
+bool checkAudioOut(const std::filesystem::path& file) {
+    if (file.empty()) return true;
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) {
+        std::cerr << "sortie: --audio-out " << file.string() << " is a directory, not a file\n";
+        return false;
+    }
+    const bool existed = std::filesystem::exists(file, ec);
+    std::ofstream probe(file, std::ios::binary | std::ios::app);
+    if (!probe) {
+        std::cerr << "sortie: cannot write --audio-out " << file.string() << ": "
+                  << std::strerror(errno) << "\n";
+        return false;
+    }
+    probe.close();
+    if (!existed) std::filesystem::remove(file, ec);
+    return true;
+}
+
+// A scenario argument must be a regular file that can be read.
+std::string scenarioFileProblem(const std::string& file) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(file, ec);
+    if (!std::filesystem::exists(status)) return "no such file";
+    if (std::filesystem::is_directory(status)) return "a directory, not a scenario file";
+    if (!std::filesystem::is_regular_file(status)) return "not a regular file";
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::string("cannot be read: ") + std::strerror(errno);
+    return {};
+}
+
 }  // namespace
 
-int runPlay(const CliOptions& cli) {
+int runPlay(const CliOptions& given) {
+    CliOptions cli = given;
+    std::unique_ptr<DataDirLock> hold;
+    if (!holdDataDir(cli.game, hold)) return 2;
+    if (!checkAudioOut(cli.game.audioOut)) return 2;
     GameOptions options = cli.game;
     if (!cli.headlessForced && hasDisplay()) {
         const int code = runWindowed(cli);
@@ -179,7 +247,17 @@ int runValidate(const CliOptions& cli) {
 }
 
 int runScenarios(const CliOptions& cli) {
+    int unusable = 0;
+    for (const std::string& f : cli.files) {
+        const std::string problem = scenarioFileProblem(f);
+        if (problem.empty()) continue;
+        std::cerr << "sortie: scenario " << f << ": " << problem << "\n";
+        ++unusable;
+    }
+    if (unusable > 0) return 2;
     GameOptions base = cli.game;
+    std::unique_ptr<DataDirLock> hold;
+    if (!base.dataDir.empty() && !holdDataDir(base, hold)) return 2;
     base.headless = true;
     base.logToStderr = false;  // the runner prints what failed; the log stays in the data dir
     ScenarioRunner runner(std::cout, base);

@@ -1,12 +1,13 @@
 #include "apps/sortie/Scenario.h"
 
+#include <unistd.h>
+#include <climits>
 #include <cmath>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <ostream>
 #include <sstream>
-#include <unistd.h>
 
 #include "apps/sortie/ScenarioHooks.h"
 #include "apps/sortie/ScenarioSyntax.h"
@@ -35,6 +36,20 @@ namespace {
 
 constexpr float kDefaultTolerance = 1e-4f;
 constexpr float kDefaultUntilSeconds = 60.0f;
+// The longest a step may run the game: a day of game time, far beyond any scripted session, and
+// short of a count that would keep the runner busy for hours.
+constexpr double kMaxStepSeconds = 86400.0;
+// Echoed lines and values are cut to this many characters.
+constexpr std::size_t kMaxEcho = 200;
+
+// A long text keeps its start and says how much was left out.
+std::string shortened(std::string text, std::size_t max = kMaxEcho) {
+    if (text.size() <= max) return text;
+    const std::size_t cut = max - 40;
+    const std::size_t dropped = text.size() - cut;
+    text.resize(cut);
+    return text + "... (" + std::to_string(dropped) + " more characters)";
+}
 
 struct Line {
     int number = 0;
@@ -95,13 +110,14 @@ private:
     // ---------------------------------------------------------------- reporting
 
     bool error(const std::string& what) {
-        out_ << file_ << ":" << line_ << ": error: " << what << "\n";
+        out_ << file_ << ":" << line_ << ": error: " << shortened(what) << "\n";
         ++result_.failures;
         return false;
     }
 
     void failed(const Check& c) {
-        out_ << file_ << ":" << line_ << ": expected " << c.expected << " got " << c.got << "\n";
+        out_ << file_ << ":" << line_ << ": expected " << shortened(c.expected) << " got "
+             << shortened(c.got) << "\n";
         ++result_.failures;
     }
 
@@ -125,6 +141,10 @@ private:
     bool needArgs(const std::vector<std::string>& w, std::size_t min, std::size_t max, const char* usage) {
         if (w.size() < min || w.size() > max) return error(std::string("usage: ") + usage);
         return true;
+    }
+
+    long long maxFrames() const {
+        return static_cast<long long>(std::ceil(kMaxStepSeconds / options_.step));
     }
 
     void runFrames(long long n) {
@@ -343,7 +363,8 @@ private:
             std::vector<std::string> cond(w.begin() + 1, w.end());
             float limit = kDefaultUntilSeconds;
             if (cond.size() >= 2 && cond[cond.size() - 2] == "within") {
-                if (!parseFloat(cond.back(), limit) || limit < 0) return error("until: bad limit '" + cond.back() + "'");
+                if (!parseFloat(cond.back(), limit) || limit < 0 || limit > kMaxStepSeconds)
+                    return error("until: bad limit '" + cond.back() + "' (seconds, at most a day)");
                 cond.resize(cond.size() - 2);
             }
             const long long maxFrames = static_cast<long long>(std::ceil(limit / options_.step));
@@ -415,23 +436,43 @@ private:
         }
         if (s == "load-file") {
             if (!needArgs(w, 2, 2, "load-file PATH")) return false;
+            // Relative paths are the scenario's own fixtures: its folder, never the working
+            // directory. The file is checked here so that a bad path is this line's error.
             std::filesystem::path p(w[1]);
-            if (p.is_relative() && !baseDir_.empty() && !std::filesystem::exists(p)) p = baseDir_ / p;
-            if (!game_->loadSceneFile(p)) return error("load-file: '" + p.string() + "' did not become active");
+            if (p.is_relative()) p = baseDir_ / p;
+            const std::string shown = "load-file: '" + shortened(p.string(), kMaxEcho / 2) + "'";
+            std::error_code ec;
+            const auto status = std::filesystem::status(p, ec);
+            if (ec && ec != std::errc::no_such_file_or_directory)
+                return error(shown + ": " + ec.message());
+            if (!std::filesystem::exists(status)) return error(shown + ": no such file");
+            if (!std::filesystem::is_regular_file(status))
+                return error(shown + " is not a regular file");
+            if (!game_->loadSceneFile(p))
+                return error("load-file: '" + p.string() + "' did not become active");
             return true;
         }
         if (s == "frames") {
             long long n = 0;
             if (w.size() != 2 || !parseInt(w[1], n) || n < 0) return error("usage: frames N");
+            if (n > maxFrames())
+                return error("frames: " + w[1] + " is more than " + std::to_string(maxFrames()) +
+                             " (a day of game time)");
             runFrames(n);
             return true;
         }
         if (s == "seconds" || s == "realseconds") {
             float sec = 0;
-            if (w.size() != 2 || !parseFloat(w[1], sec) || sec < 0) return error("usage: " + s + " S");
+            if (w.size() != 2 || !parseFloat(w[1], sec) || sec < 0)
+                return error("usage: " + s + " S");
+            if (sec > kMaxStepSeconds)
+                return error(s + ": " + w[1] + " is more than " +
+                             fmt(static_cast<float>(kMaxStepSeconds)) + " (a day)");
             if (s == "seconds") {
                 if (world().time().timeScale <= 0.0f)
-                    return error("seconds: the time scale is 0, so game time does not pass (use realseconds)");
+                    return error(
+                        "seconds: the time scale is 0, so game time does not pass (use "
+                        "realseconds)");
                 const double end = world().time().time + sec - 1e-9;
                 while (world().time().time < end) {
                     if (world().time().timeScale <= 0.0f)
@@ -485,7 +526,8 @@ private:
                 bool b = false;
                 switch (op->arg) {
                     case ArgKind::Int:
-                        if (!parseInt(w[3], i)) return error("call: '" + w[3] + "' is not an int");
+                        if (!parseInt(w[3], i) || i < INT32_MIN || i > INT32_MAX)
+                            return error("call: '" + w[3] + "' is not a 32-bit int");
                         arg = static_cast<int>(i);
                         break;
                     case ArgKind::Float:
@@ -521,18 +563,25 @@ private:
             float v = 0;
             if (w.size() == 3 && w[1] == "tap") {
                 if (!in.tap(w[2])) return error("input tap: unknown action '" + w[2] + "'");
-            } else if (w.size() == 4 && w[1] == "hold" && parseInt(w[3], frames) && frames >= 0) {
-                if (!in.hold(w[2], static_cast<int>(frames))) return error("input hold: unknown action '" + w[2] + "'");
-            } else if (w.size() == 5 && w[1] == "axis" && parseFloat(w[3], v) && parseInt(w[4], frames) && frames >= 0) {
-                if (!in.axis(w[2], v, static_cast<int>(frames))) return error("input axis: unknown axis '" + w[2] + "'");
+            } else if (w.size() == 4 && w[1] == "hold" && parseInt(w[3], frames) && frames >= 0 &&
+                       frames <= maxFrames()) {
+                if (!in.hold(w[2], static_cast<int>(frames)))
+                    return error("input hold: unknown action '" + w[2] + "'");
+            } else if (w.size() == 5 && w[1] == "axis" && parseFloat(w[3], v) &&
+                       parseInt(w[4], frames) && frames >= 0 && frames <= maxFrames()) {
+                if (!in.axis(w[2], v, static_cast<int>(frames)))
+                    return error("input axis: unknown axis '" + w[2] + "'");
             } else {
-                return error("usage: input tap ACTION | input hold ACTION FRAMES | input axis NAME VALUE FRAMES");
+                return error(
+                    "usage: input tap ACTION | input hold ACTION FRAMES | input axis NAME VALUE "
+                    "FRAMES");
             }
             return true;
         }
         if (s == "loading") {
             long long n = 0;
-            if (w.size() != 3 || w[1] != "frames" || !parseInt(w[2], n) || n < 0) return error("usage: loading frames N");
+            if (w.size() != 3 || w[1] != "frames" || !parseInt(w[2], n) || n < 0 || n > maxFrames())
+                return error("usage: loading frames N (at most a day's frames)");
             game_->scenes().setMinimumLoadFrames(static_cast<int>(n));
             return true;
         }
@@ -599,7 +648,9 @@ ScenarioRunner::ScenarioRunner(std::ostream& out, GameOptions base) : out_(out),
 }
 
 ScenarioResult ScenarioRunner::runFile(const std::filesystem::path& file) {
-    std::ifstream in(file);
+    std::error_code ec;
+    std::ifstream in;
+    if (std::filesystem::is_regular_file(file, ec)) in.open(file, std::ios::binary);
     if (!in) {
         out_ << file.string() << ": error: cannot read the file\n";
         return {0, 1, true};
@@ -613,14 +664,16 @@ ScenarioResult ScenarioRunner::runText(const std::string& text, const std::strin
                                        const std::filesystem::path& baseDir) {
     // Words first: a syntax error anywhere stops the file before it runs.
     std::vector<Line> lines;
-    std::istringstream in(text);
+    // Editors on some systems start a UTF-8 file with a byte-order mark: it is no part of a step.
+    constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    std::istringstream in(text.starts_with(kBom) ? text.substr(kBom.size()) : text);
     std::string raw;
     int number = 0;
     while (std::getline(in, raw)) {
         ++number;
         Line l{number, {}};
         if (auto e = splitWords(raw, l.words)) {
-            out_ << name << ":" << number << ": error: " << *e << "\n";
+            out_ << name << ":" << number << ": error: " << shortened(*e) << "\n";
             return {0, 1, true};
         }
         if (!l.words.empty()) lines.push_back(std::move(l));

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <sstream>
 
 #include "engine/core/World.h"
@@ -360,6 +361,14 @@ std::optional<std::string> writeField(World& world, const FieldTarget& t, std::s
                         }
                 return bad();
             }
+            if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+                return "'" + std::string(value) + "' is outside the range of a " + kind + " (" +
+                       std::to_string(std::numeric_limits<int>::min()) + " to " +
+                       std::to_string(std::numeric_limits<int>::max()) + ")";
+            if (t.field->kind == FieldKind::Enum && !t.field->enumNames.empty() &&
+                (v < 0 || static_cast<std::size_t>(v) >= t.field->enumNames.size()))
+                return "'" + std::string(value) + "' is not one of the " +
+                       std::to_string(t.field->enumNames.size()) + " values of this " + kind;
             *static_cast<int*>(p) = static_cast<int>(v);
             return std::nullopt;
         }

@@ -20,6 +20,7 @@
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/prefs/SettingsStore.h"
+#include "game/camera/CameraTypes.h"
 #include "kit/KitTypes.h"
 #include "kit/enemy/EnemyHealth.h"
 #include "kit/enemy/Soldier.h"
@@ -42,6 +43,7 @@ struct Arena {
 
     Arena(int soldiers, bool brains) {
         kit::registerKitTypes();
+        game::registerCameraTypes();  // the rig prefab carries the camera controller
         Random::seed(7);
         store.openInMemory();
         Prefs::use(&store);

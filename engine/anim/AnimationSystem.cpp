@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "engine/anim/AnimatorComponent.h"
+#include "engine/core/AssetPath.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/core/World.h"
@@ -17,10 +18,8 @@ AnimationSystem::AnimationSystem(World& world, std::filesystem::path assetsRoot)
 
 AnimationSystem::~AnimationSystem() {
     world_.removeStageHook(hookId_);
-    for (AnimatorComponent* a : animators_) {
-        a->slot_ = -1;
-        a->system_.reset();
-    }
+    for (AnimatorComponent* a : animators_) a->system_.reset();
+    animators_.detachAll();
 }
 
 AnimationSystem& AnimationSystem::install(World& world, std::filesystem::path assetsRoot) {
@@ -34,31 +33,24 @@ AnimationSystem* AnimationSystem::of(const World& world) {
 
 std::shared_ptr<const AnimatorController> AnimationSystem::controller(const std::string& path) {
     if (auto it = controllers_.find(path); it != controllers_.end()) return it->second;
-    const std::filesystem::path file =
-        std::filesystem::path(path).is_absolute() || assetsRoot_.empty()
-            ? std::filesystem::path(path)
-            : assetsRoot_ / path;
-    AnimatorControllerLoadResult r = AnimatorController::load(file);
+    std::string refused;
+    const std::optional<std::filesystem::path> file = findAssetFile(assetsRoot_, path, refused);
+    AnimatorControllerLoadResult r;
+    if (file)
+        r = AnimatorController::load(*file);
+    else
+        r.error = "controller '" + path + "': " + refused;
     if (!r) Log::error("animator: " + r.error);
     controllers_.emplace(path, r.controller);  // failures too: one log line per path
     return r.controller;
 }
 
 void AnimationSystem::add(AnimatorComponent& animator) {
-    if (animator.slot_ >= 0) return;
-    animator.slot_ = static_cast<int>(animators_.size());
-    animators_.push_back(&animator);
+    animators_.add(animator);
 }
 
 void AnimationSystem::remove(AnimatorComponent& animator) {
-    const int slot = animator.slot_;
-    if (slot < 0 || static_cast<std::size_t>(slot) >= animators_.size() ||
-        animators_[static_cast<std::size_t>(slot)] != &animator)
-        return;
-    animators_.erase(animators_.begin() + slot);
-    for (std::size_t i = static_cast<std::size_t>(slot); i < animators_.size(); ++i)
-        animators_[i]->slot_ = static_cast<int>(i);
-    animator.slot_ = -1;
+    animators_.remove(animator);
 }
 
 void AnimationSystem::update(float dt) {

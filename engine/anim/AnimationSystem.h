@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/anim/AnimatorController.h"
+#include "engine/core/SlotList.h"
 
 namespace engine {
 
@@ -44,7 +45,7 @@ private:
     World& world_;
     std::filesystem::path assetsRoot_;
     std::unordered_map<std::string, std::shared_ptr<const AnimatorController>> controllers_;
-    std::vector<AnimatorComponent*> animators_;  // enabled ones, in the order they were enabled
+    SlotList<AnimatorComponent, SlotOrder::Kept> animators_;  // enabled ones, in enable order
     int hookId_ = 0;
 };
 

@@ -41,11 +41,9 @@ const Animator* AnimatorComponent::runtime() const {
 }
 
 void AnimatorComponent::OnEnable() {
-    AnimationSystem* sys = world().service<AnimationSystem>();
-    if (!sys) return;  // parameters still work; nothing advances it
-    std::weak_ptr<AnimationSystem> weak = sys->weak_from_this();
-    if (weak.expired()) return;
-    system_ = std::move(weak);
+    // Without a system the parameters still work; nothing advances the animator.
+    AnimationSystem* sys = system_.connect(*this, "", "");
+    if (!sys) return;
     sys->add(*this);
 }
 

@@ -22,6 +22,8 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/core/Component.h"
+#include "engine/core/ServiceLink.h"
+#include "engine/core/SlotList.h"
 
 namespace engine {
 
@@ -78,7 +80,9 @@ private:
     mutable std::optional<Animator> animator_;
     mutable std::string loadedController_;
     mutable bool loaded_ = false;
-    std::weak_ptr<AnimationSystem> system_;
+    ServiceLink<AnimationSystem> system_;
+    template <class, SlotOrder>
+    friend class SlotList;
     int slot_ = -1;
 };
 

@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "engine/core/Component.h"
+#include "engine/core/ServiceLink.h"
+#include "engine/core/SlotList.h"
 
 namespace engine {
 
@@ -27,7 +29,10 @@ public:
     void OnDisable() override;
 
 private:
-    std::weak_ptr<AudioService> service_;
+    template <class, SlotOrder>
+    friend class SlotList;
+    ServiceLink<AudioService> service_;
+    int slot_ = -1;  // in the service's list of enabled listeners
 };
 
 }  // namespace engine

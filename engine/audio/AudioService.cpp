@@ -6,6 +6,7 @@
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/OneShotSound.h"
+#include "engine/core/AssetPath.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
@@ -24,8 +25,9 @@ AudioService::AudioService(World& world, std::shared_ptr<AudioSystem> system,
 
 AudioService::~AudioService() {
     world_.removeStageHook(hookId_);
-    // Sources outliving the service (they should not) must not reach back into it.
-    for (AudioSource* s : sources_) s->slot_ = -1;
+    // Sources and listeners outliving the service (they should not) must not reach back into it.
+    sources_.detachAll();
+    listeners_.detachAll();
 }
 
 AudioService& AudioService::install(World& world, const AudioSystemConfig& config,
@@ -58,11 +60,13 @@ AudioService* AudioService::current() {
 
 AudioClipPtr AudioService::clip(const std::string& path) {
     if (auto it = clips_.find(path); it != clips_.end()) return it->second;
-    const std::filesystem::path file =
-        std::filesystem::path(path).is_absolute() || assetsRoot_.empty()
-            ? std::filesystem::path(path)
-            : assetsRoot_ / path;
-    AudioClipResult r = AudioClip::loadWav(file.string());
+    std::string refused;
+    const std::optional<std::filesystem::path> file = findAssetFile(assetsRoot_, path, refused);
+    AudioClipResult r;
+    if (file)
+        r = AudioClip::loadWav(file->string());
+    else
+        r.error = refused;
     if (!r) Log::error("audio: clip '" + path + "': " + r.error);
     clips_.emplace(path, r.clip);  // failures too: one log line per path
     return r.clip;

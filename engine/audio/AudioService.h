@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/SlotList.h"
 
 namespace engine {
 
@@ -73,8 +74,8 @@ private:
     std::shared_ptr<AudioSystem> system_;
     std::filesystem::path assetsRoot_;
     std::unordered_map<std::string, AudioClipPtr> clips_;
-    std::vector<AudioSource*> sources_;      // awake sources
-    std::vector<AudioListener*> listeners_;  // enabled listeners, in enable order
+    SlotList<AudioSource> sources_;          // awake sources
+    SlotList<AudioListener, SlotOrder::Kept> listeners_;  // enabled listeners, in enable order
     bool hasListenerPosition_ = false;
     Vec3 listenerPosition_{0.0f};
     int hookId_ = 0;

@@ -25,25 +25,13 @@ AudioSource::~AudioSource() {
 }
 
 void AudioSource::Awake() {
-    AudioService* svc = world().service<AudioService>();
-    if (!svc) {
-        static bool warned = false;
-        if (!warned) {
-            warned = true;
-            Log::warning(
-                "audio: an audio source woke in a world without an audio service; it "
-                "stays silent (install the world services first)");
-        }
-        return;
-    }
-    std::weak_ptr<AudioService> weak = svc->weak_from_this();
-    if (weak.expired()) {
-        Log::error("audio: the audio service must be made by AudioService::install");
-        return;
-    }
-    service_ = std::move(weak);
-    slot_ = static_cast<int>(svc->sources_.size());
-    svc->sources_.push_back(this);
+    AudioService* svc =
+        service_.connect(*this,
+                         "audio: an audio source woke in a world without an audio "
+                         "service; it stays silent (install the world services first)",
+                         "audio: the audio service must be made by AudioService::install");
+    if (!svc) return;
+    svc->sources_.add(*this);
     handle_ = svc->system().createSource();
     sync(*svc, 0.0f);
 }
@@ -63,15 +51,9 @@ void AudioSource::OnDestroy() {
 void AudioSource::release() {
     if (std::shared_ptr<AudioService> svc = service_.lock()) {
         svc->system().destroySource(handle_);
-        std::vector<AudioSource*>& list = svc->sources_;
-        if (slot_ >= 0 && static_cast<std::size_t>(slot_) < list.size() &&
-            list[static_cast<std::size_t>(slot_)] == this) {
-            list[static_cast<std::size_t>(slot_)] = list.back();
-            list[static_cast<std::size_t>(slot_)]->slot_ = slot_;
-            list.pop_back();
-        }
+        svc->sources_.remove(*this);
     }
-    slot_ = -1;
+    slot_ = -1;  // also when the service went first
     handle_ = {};
     service_.reset();
 }

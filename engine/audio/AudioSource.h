@@ -24,6 +24,8 @@
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Component.h"
+#include "engine/core/ServiceLink.h"
+#include "engine/core/SlotList.h"
 
 namespace engine {
 
@@ -79,8 +81,10 @@ private:
     void sync(AudioService& service, float dt);
     void release();
 
-    std::weak_ptr<AudioService> service_;
+    ServiceLink<AudioService> service_;
     SourceHandle handle_;
+    template <class, SlotOrder>
+    friend class SlotList;
     int slot_ = -1;
     int starts_ = 0;
     // What the sound system has.

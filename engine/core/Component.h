@@ -97,7 +97,7 @@ private:
     bool onEnableCalled_ = false;  // between OnEnable and OnDisable
     int updateSlot_ = -1;          // index in the world's update list, -1 when not listed
     int lateSlot_ = -1;            // index in the world's late-update list
-    std::vector<std::uint32_t> routineSlots_;  // routines started on this behaviour (may be stale)
+    std::uint32_t firstRoutine_ = UINT32_MAX;  // the scheduler's list of this behaviour's routines
 };
 
 // The frame hooks that T overrides, found at compile time: a type that does not override

@@ -1,5 +1,9 @@
 #include "engine/core/Routine.h"
 
+#include <exception>
+#include <string>
+
+#include "engine/core/Log.h"
 #include "engine/core/RoutineScheduler.h"
 #include "engine/core/World.h"
 
@@ -23,19 +27,14 @@ bool RoutineHandle::running() const {
     return w && w->scheduler().running(*this);
 }
 
-void RoutineHandle::await_suspend(Routine::Handle waiter) const {
-    RoutineSlot& slot = *waiter.promise().slot;
-    slot.scheduler->waitRoutine(slot, *this);
-}
-
-void WaitSeconds::await_suspend(Routine::Handle h) const {
-    RoutineSlot& slot = *h.promise().slot;
-    slot.scheduler->waitSeconds(slot, seconds);
-}
-
-void NextFrame::await_suspend(Routine::Handle h) const {
-    RoutineSlot& slot = *h.promise().slot;
-    slot.scheduler->waitNextFrame(slot);
+void Routine::promise_type::unhandled_exception() noexcept {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        Log::error(std::string("routine ended by an exception: ") + e.what());
+    } catch (...) {
+        Log::error("routine ended by an unknown exception");
+    }
 }
 
 }  // namespace engine

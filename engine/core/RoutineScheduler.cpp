@@ -7,37 +7,30 @@
 
 namespace engine {
 
-RoutineScheduler::RoutineScheduler(World& world) : world_(world) {}
+RoutineScheduler::RoutineScheduler(World& world) : world_(world), time_(world.time()) {}
 
-RoutineScheduler::~RoutineScheduler() { clear(); }
+RoutineScheduler::~RoutineScheduler() {
+    clear();
+}
 
 void RoutineScheduler::clear() {
-    for (auto& s : slots_) {
-        if (s->generation != 0 && s->handle) s->handle.destroy();
-        s->handle = {};
-        s->generation = 0;
-        s->waiters.clear();
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        if (active_[i].generation == 0) continue;
+        slots_[i].owner->firstRoutine_ = kNoRoutineSlot;
+        slots_[i].handle.destroy();
     }
     slots_.clear();
+    active_.clear();
     freeSlots_.clear();
     live_ = 0;
-    timed_ = {};
+    timed_.clear();
+    staleTimed_ = 0;
     nextFrame_.clear();
+    dueFrame_.clear();
+    notYet_.clear();
     invokes_.clear();
     batch_.clear();
 }
-
-RoutineSlot* RoutineScheduler::slotFor(const RoutineHandle& h) {
-    if (!h.valid() || h.slot() >= slots_.size()) return nullptr;
-    RoutineSlot* s = slots_[h.slot()].get();
-    return s->generation == h.generation() ? s : nullptr;
-}
-
-const RoutineSlot* RoutineScheduler::slotFor(const RoutineHandle& h) const {
-    return const_cast<RoutineScheduler*>(this)->slotFor(h);
-}
-
-bool RoutineScheduler::running(const RoutineHandle& handle) const { return slotFor(handle) != nullptr; }
 
 RoutineHandle RoutineScheduler::start(Behaviour& owner, Routine routine) {
     Routine::Handle h = routine.release();
@@ -48,141 +41,141 @@ RoutineHandle RoutineScheduler::start(Behaviour& owner, Routine routine) {
         freeSlots_.pop_back();
     } else {
         index = static_cast<std::uint32_t>(slots_.size());
-        slots_.push_back(std::make_unique<RoutineSlot>());
+        slots_.emplace_back();
+        active_.emplace_back();
     }
-    RoutineSlot& slot = *slots_[index];
-    slot.scheduler = this;
-    slot.handle = h;
-    slot.index = index;
-    slot.generation = nextGeneration_++;
+    RoutineState& state = h.promise();
+    state.index = index;
+    const std::uint32_t generation = nextGeneration_++;
     if (nextGeneration_ == 0) nextGeneration_ = 1;
-    slot.owner = &owner;
-    slot.wait = RoutineWait::None;
-    slot.stopRequested = false;
-    slot.waiters.clear();
-    h.promise().slot = &slot;
+    active_[index] = {&state, generation, 0};
     ++live_;
 
-    // Forget slots of routines that have ended, so the list stays short.
-    auto& mine = owner.routineSlots_;
-    if (mine.size() >= 16)
-        std::erase_if(mine, [&](std::uint32_t i) {
-            return slots_[i]->generation == 0 || slots_[i]->owner != &owner;
-        });
-    mine.push_back(index);
+    Slot& slot = slots_[index];
+    slot.handle = h;
+    slot.owner = &owner;
+    slot.prevOfOwner = kNoRoutineSlot;
+    slot.nextOfOwner = owner.firstRoutine_;
+    if (owner.firstRoutine_ != kNoRoutineSlot) slots_[owner.firstRoutine_].prevOfOwner = index;
+    owner.firstRoutine_ = index;
 
-    const RoutineHandle handle(index, slot.generation);
-    resume(slot);
+    const RoutineHandle handle(index, generation);
+    resume(state);
     return handle;
 }
 
-void RoutineScheduler::resume(RoutineSlot& slot) {
-    slot.wait = RoutineWait::None;
-    slot.resuming = true;
-    slot.handle.resume();
-    slot.resuming = false;
-    if (slot.handle.done() || slot.stopRequested) finish(slot);
+void RoutineScheduler::resume(RoutineState& state) {
+    state.wait = RoutineWait::None;
+    state.resuming = true;
+    const auto h = Routine::Handle::from_promise(static_cast<Routine::promise_type&>(state));
+    // Another world's routine may be running (one world's routine starting one in another).
+    RoutineScheduler* const outer = resuming_;
+    resuming_ = this;
+    h.resume();
+    resuming_ = outer;
+    state.resuming = false;
+    if (state.stopRequested || h.done()) finish(state);
 }
 
-void RoutineScheduler::finish(RoutineSlot& slot) {
-    if (slot.generation == 0) return;
-    if (slot.handle.done() && slot.handle.promise().exception) {
-        try {
-            std::rethrow_exception(slot.handle.promise().exception);
-        } catch (const std::exception& e) {
-            Log::error(std::string("routine ended by an exception: ") + e.what());
-        } catch (...) {
-            Log::error("routine ended by an unknown exception");
-        }
-    }
-    slot.handle.destroy();
-    slot.handle = {};
-    slot.generation = 0;
-    slot.owner = nullptr;
-    slot.wait = RoutineWait::None;
+void RoutineScheduler::finish(RoutineState& state) {
+    const std::uint32_t index = state.index;
+    if (active_[index].generation == 0 || active_[index].state != &state) return;
+    if (state.wait == RoutineWait::Seconds) ++staleTimed_;
+    Slot& slot = slots_[index];
+    Behaviour& owner = *slot.owner;
+    if (slot.prevOfOwner != kNoRoutineSlot)
+        slots_[slot.prevOfOwner].nextOfOwner = slot.nextOfOwner;
+    else
+        owner.firstRoutine_ = slot.nextOfOwner;
+    if (slot.nextOfOwner != kNoRoutineSlot) slots_[slot.nextOfOwner].prevOfOwner = slot.prevOfOwner;
+
+    const Routine::Handle h = slot.handle;
     std::vector<RoutineHandle> waiters = std::move(slot.waiters);
-    slot.waiters.clear();
-    freeSlots_.push_back(slot.index);
+    slot = {};
+    active_[index] = {};
+    freeSlots_.push_back(index);
     --live_;
+    h.destroy();  // the state goes with the frame
     for (const RoutineHandle& w : waiters)
-        if (RoutineSlot* ws = slotFor(w); ws && ws->wait == RoutineWait::Routine && !ws->resuming) resume(*ws);
+        if (RoutineState* ws = stateFor(w); ws && ws->wait == RoutineWait::Routine && !ws->resuming)
+            resume(*ws);
+    if (staleTimed_ > 64 && staleTimed_ > timed_.size() / 2) dropStaleTimedWaits();
 }
 
 void RoutineScheduler::stop(const RoutineHandle& handle) {
-    RoutineSlot* slot = slotFor(handle);
-    if (!slot) return;
-    if (slot->resuming) {
-        slot->stopRequested = true;  // it stops at its next suspension
+    RoutineState* state = stateFor(handle);
+    if (!state) return;
+    if (state->resuming) {
+        state->stopRequested = true;  // it stops at its next suspension
         return;
     }
-    finish(*slot);
+    finish(*state);
 }
 
 void RoutineScheduler::stopAll(Behaviour& owner) {
-    std::vector<std::uint32_t> mine = std::move(owner.routineSlots_);
-    owner.routineSlots_.clear();
-    for (std::uint32_t i : mine) {
-        if (i >= slots_.size()) continue;
-        RoutineSlot& s = *slots_[i];
-        if (s.generation == 0 || s.owner != &owner) continue;
-        stop(RoutineHandle(i, s.generation));
-    }
+    if (owner.firstRoutine_ == kNoRoutineSlot) return;
+    // Stopping one may resume routines that waited for it, and they may start or stop others:
+    // stop exactly the routines running now.
+    std::vector<RoutineHandle> mine;
+    for (std::uint32_t i = owner.firstRoutine_; i != kNoRoutineSlot; i = slots_[i].nextOfOwner)
+        mine.emplace_back(i, active_[i].generation);
+    for (const RoutineHandle& h : mine) stop(h);
 }
 
-void RoutineScheduler::waitSeconds(RoutineSlot& slot, float seconds) {
-    slot.wait = RoutineWait::Seconds;
-    slot.suspendFrame = world_.time().frameCount;
-    slot.deadline = world_.time().time + static_cast<double>(seconds);
-    timed_.push({slot.deadline, seq_++, slot.index, slot.generation});
+// Routines stopped while they wait on time leave their entries in the heap until the deadline;
+// a behaviour that starts and stops long waits over and over would grow it without end.
+void RoutineScheduler::dropStaleTimedWaits() {
+    std::erase_if(timed_, [this](const TimedWait& w) { return !stateFor(w); });
+    std::make_heap(timed_.begin(), timed_.end(), later);
+    staleTimed_ = 0;
 }
 
-void RoutineScheduler::waitNextFrame(RoutineSlot& slot) {
-    slot.wait = RoutineWait::NextFrame;
-    slot.suspendFrame = world_.time().frameCount;
-    nextFrame_.emplace_back(slot.index, slot.generation);
-}
-
-void RoutineScheduler::waitRoutine(RoutineSlot& slot, const RoutineHandle& other) {
-    RoutineSlot* target = slotFor(other);
-    slot.wait = RoutineWait::Routine;
-    slot.suspendFrame = world_.time().frameCount;
-    if (target) {
-        target->waiters.emplace_back(slot.index, slot.generation);
+void RoutineScheduler::waitRoutine(RoutineState& state, const RoutineHandle& other) {
+    if (stateFor(other)) {
+        state.wait = RoutineWait::Routine;
+        slots_[other.slot()].waiters.emplace_back(state.index, active_[state.index].generation);
     } else {
-        // Ended between await_ready and here: go on next frame.
-        slot.wait = RoutineWait::NextFrame;
-        nextFrame_.emplace_back(slot.index, slot.generation);
+        waitNextFrame(state);  // ended between await_ready and here: go on next frame
     }
+}
+
+void RoutineScheduler::beginFrame() {
+    if (dueFrame_.empty())
+        std::swap(nextFrame_, dueFrame_);
+    else
+        dueFrame_.insert(dueFrame_.end(), nextFrame_.begin(), nextFrame_.end());
+    nextFrame_.clear();
+    frameSeq_ = seq_;
 }
 
 void RoutineScheduler::resumeDue() {
-    const std::int64_t frame = world_.time().frameCount;
-    const double now = world_.time().time;
+    // A due entry whose generation still matches is the wait its routine is in: a routine waits
+    // in one queue at a time, and ending changes the generation.
+    for (const FrameWait& w : dueFrame_) {
+        const Active& a = active_[w.slot];
+        if (a.generation == w.generation) resume(*a.state);
+    }
+    dueFrame_.clear();
 
-    std::vector<RoutineHandle> waiting = std::move(nextFrame_);
-    nextFrame_.clear();
-    for (const RoutineHandle& h : waiting) {
-        RoutineSlot* s = slotFor(h);
-        if (!s || s->wait != RoutineWait::NextFrame) continue;
-        if (s->suspendFrame >= frame)
-            nextFrame_.push_back(h);  // asked for during this frame: the next one
-        else
+    const double now = time_.time;
+    while (!timed_.empty() && timed_.front().deadline <= now) {
+        const TimedWait w = timed_.front();
+        std::pop_heap(timed_.begin(), timed_.end(), later);
+        timed_.pop_back();
+        RoutineState* s = stateFor(w);
+        if (!s) {
+            if (staleTimed_ > 0) --staleTimed_;
+        } else if (static_cast<std::int32_t>(w.seq - frameSeq_) >= 0) {
+            notYet_.push_back(w);  // asked for during this frame: not before the next one
+        } else {
             resume(*s);
-    }
-
-    std::vector<TimedWait> notYet;
-    while (!timed_.empty() && timed_.top().deadline <= now) {
-        const TimedWait w = timed_.top();
-        timed_.pop();
-        RoutineSlot* s = slotFor(RoutineHandle(w.slot, w.generation));
-        if (!s || s->wait != RoutineWait::Seconds || s->deadline != w.deadline) continue;
-        if (s->suspendFrame >= frame) {
-            notYet.push_back(w);
-            continue;
         }
-        resume(*s);
     }
-    for (const TimedWait& w : notYet) timed_.push(w);
+    for (const TimedWait& w : notYet_) {
+        timed_.push_back(w);
+        std::push_heap(timed_.begin(), timed_.end(), later);
+    }
+    notYet_.clear();
 }
 
 // ---------------------------------------------------------------- delayed calls
@@ -190,9 +183,10 @@ void RoutineScheduler::resumeDue() {
 void RoutineScheduler::invoke(Behaviour& target, std::string operation, float delay) {
     PendingInvoke p{world_.time().time + static_cast<double>(std::max(0.0f, delay)), invokeSeq_++,
                     Ref<Behaviour>(&target), std::move(operation)};
-    auto pos = std::upper_bound(invokes_.begin(), invokes_.end(), p, [](const PendingInvoke& a, const PendingInvoke& b) {
-        return a.due != b.due ? a.due < b.due : a.seq < b.seq;
-    });
+    auto pos = std::upper_bound(invokes_.begin(), invokes_.end(), p,
+                                [](const PendingInvoke& a, const PendingInvoke& b) {
+                                    return a.due != b.due ? a.due < b.due : a.seq < b.seq;
+                                });
     invokes_.insert(pos, std::move(p));
 }
 

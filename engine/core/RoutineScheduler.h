@@ -1,37 +1,23 @@
 #pragma once
 // The world's routine and delayed-call scheduler. Waits on time sit in a min-heap, so a frame
-// with nothing due costs a comparison however many routines wait.
+// with nothing due costs a comparison however many routines wait; waits for the next frame sit in
+// a list that is swapped, not rebuilt, each frame. A resume reads the queue entry, one word of the
+// generation table and the routine's own frame.
 
+#include <algorithm>
 #include <cstdint>
-#include <memory>
-#include <queue>
 #include <string>
 #include <vector>
 
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
+#include "engine/core/Time.h"
 
 namespace engine {
 
 class Behaviour;
 class GameObject;
 class World;
-
-enum class RoutineWait { None, Seconds, NextFrame, Routine };
-
-struct RoutineSlot {
-    RoutineScheduler* scheduler = nullptr;
-    Routine::Handle handle;
-    std::uint32_t index = 0;
-    std::uint32_t generation = 0;  // 0: free
-    Behaviour* owner = nullptr;
-    RoutineWait wait = RoutineWait::None;
-    std::int64_t suspendFrame = 0;
-    double deadline = 0.0;
-    std::vector<RoutineHandle> waiters;  // routines waiting for this one to end
-    bool resuming = false;       // its body is running right now
-    bool stopRequested = false;  // stopped from inside its own body
-};
 
 class RoutineScheduler {
 public:
@@ -43,14 +29,28 @@ public:
     RoutineHandle start(Behaviour& owner, Routine routine);
     void stop(const RoutineHandle& handle);
     void stopAll(Behaviour& owner);
-    bool running(const RoutineHandle& handle) const;
+    bool running(const RoutineHandle& handle) const { return stateFor(handle) != nullptr; }
     std::size_t runningCount() const { return live_; }
 
-    // Called by the awaitables.
-    void waitSeconds(RoutineSlot& slot, float seconds);
-    void waitNextFrame(RoutineSlot& slot);
-    void waitRoutine(RoutineSlot& slot, const RoutineHandle& other);
+    // Called by the awaitables. A wait asked for in a frame is never over in that frame: a wait
+    // for the next frame joins the list that only the next beginFrame hands to resumeDue, and a
+    // wait on time carries a seq that tells resumeDue when it was asked for.
+    void waitSeconds(RoutineState& state, float seconds) {
+        state.wait = RoutineWait::Seconds;
+        active_[state.index].timedSeq = seq_;
+        timed_.push_back({time_.time + static_cast<double>(seconds), state.index, seq_++});
+        std::push_heap(timed_.begin(), timed_.end(), later);
+    }
+    void waitNextFrame(RoutineState& state) {
+        state.wait = RoutineWait::NextFrame;
+        nextFrame_.push_back({state.index, active_[state.index].generation});
+    }
+    void waitRoutine(RoutineState& state, const RoutineHandle& other);
+    // The scheduler whose routine runs now: a routine's body runs only inside a resume.
+    static RoutineScheduler& resuming() { return *resuming_; }
 
+    // The start of a frame: the waits asked for before it become due in it.
+    void beginFrame();
     // The routine stage of a frame: resumes every routine whose wait is over.
     void resumeDue();
 
@@ -63,15 +63,38 @@ public:
     void clear();
 
 private:
-    struct TimedWait {
-        double deadline;
-        std::uint64_t seq;
+    // What only starting, stopping and ending a routine need.
+    struct Slot {
+        Routine::Handle handle;
+        Behaviour* owner = nullptr;
+        // The owner's routines form a list through their slots, so starting and ending one
+        // costs the same however many its behaviour runs.
+        std::uint32_t prevOfOwner = kNoRoutineSlot;
+        std::uint32_t nextOfOwner = kNoRoutineSlot;
+        std::vector<RoutineHandle> waiters;  // routines waiting for this one to end
+    };
+    // What a resume reads of a slot: one small entry. A state pointer (into the routine's frame)
+    // is alive while the generation is not 0.
+    struct Active {
+        RoutineState* state = nullptr;
+        std::uint32_t generation = 0;  // 0: free
+        std::uint32_t timedSeq = 0;    // the seq of its wait on time, if it waits on time
+    };
+    struct FrameWait {
         std::uint32_t slot;
         std::uint32_t generation;
-        bool operator>(const TimedWait& o) const {
-            return deadline != o.deadline ? deadline > o.deadline : seq > o.seq;
-        }
     };
+    // Counts while its slot waits on time with this seq; a slot's routines never share a seq.
+    struct TimedWait {
+        double deadline;
+        std::uint32_t slot;
+        std::uint32_t seq;  // equal deadlines resume in the order they were asked for
+    };
+    // Heap order: the earliest deadline on top. seq wraps; live waits span far less than 2^31.
+    static bool later(const TimedWait& a, const TimedWait& b) {
+        return a.deadline != b.deadline ? a.deadline > b.deadline
+                                        : static_cast<std::int32_t>(a.seq - b.seq) > 0;
+    }
     struct PendingInvoke {
         double due;
         std::uint64_t seq;
@@ -80,23 +103,56 @@ private:
         bool cancelled = false;
     };
 
-    RoutineSlot* slotFor(const RoutineHandle& h);
-    const RoutineSlot* slotFor(const RoutineHandle& h) const;
-    void resume(RoutineSlot& slot);
-    void finish(RoutineSlot& slot);
-    bool dueNow(const RoutineSlot& slot) const;
+    RoutineState* stateFor(std::uint32_t slot, std::uint32_t generation) const {
+        if (slot >= active_.size()) return nullptr;
+        const Active& a = active_[slot];
+        return a.generation == generation && generation != 0 ? a.state : nullptr;
+    }
+    RoutineState* stateFor(const RoutineHandle& h) const {
+        return stateFor(h.slot(), h.generation());
+    }
+    // The routine a wait on time still stands for, or null.
+    RoutineState* stateFor(const TimedWait& w) const {
+        const Active& a = active_[w.slot];
+        return a.generation != 0 && a.timedSeq == w.seq && a.state->wait == RoutineWait::Seconds
+                   ? a.state
+                   : nullptr;
+    }
+    void resume(RoutineState& state);
+    void finish(RoutineState& state);
+    void dropStaleTimedWaits();
 
+    static inline RoutineScheduler* resuming_ = nullptr;  // routines run on the main thread
     World& world_;
-    std::vector<std::unique_ptr<RoutineSlot>> slots_;
+    const TimeState& time_;
+    std::vector<Slot> slots_;
+    std::vector<Active> active_;  // per slot
     std::vector<std::uint32_t> freeSlots_;
     std::uint32_t nextGeneration_ = 1;
     std::size_t live_ = 0;
-    std::uint64_t seq_ = 0;
-    std::priority_queue<TimedWait, std::vector<TimedWait>, std::greater<>> timed_;
-    std::vector<RoutineHandle> nextFrame_;
+    std::uint32_t seq_ = 0;
+    std::vector<TimedWait> timed_;  // a heap, see later()
+    std::size_t staleTimed_ = 0;    // entries of routines that ended before their deadline
+    // Waits asked for since this frame began; earlier ones are due (dueFrame_) or in the heap.
+    std::vector<FrameWait> nextFrame_;
+    std::vector<FrameWait> dueFrame_;  // nextFrame_'s other buffer: both keep their capacity
+    std::uint32_t frameSeq_ = 0;       // the first seq of this frame's waits on time
+    std::vector<TimedWait> notYet_;
     std::vector<PendingInvoke> invokes_;  // kept sorted by (due, seq)
     std::vector<PendingInvoke> batch_;    // the calls being run this frame
     std::uint64_t invokeSeq_ = 0;
 };
+
+inline void RoutineHandle::await_suspend(Routine::Handle waiter) const {
+    RoutineScheduler::resuming().waitRoutine(waiter.promise(), *this);
+}
+
+inline void WaitSeconds::await_suspend(Routine::Handle h) const {
+    RoutineScheduler::resuming().waitSeconds(h.promise(), seconds);
+}
+
+inline void NextFrame::await_suspend(Routine::Handle h) const {
+    RoutineScheduler::resuming().waitNextFrame(h.promise());
+}
 
 }  // namespace engine

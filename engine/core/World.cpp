@@ -540,6 +540,7 @@ void World::stepFixed(float fixedStep) {
 }
 
 void World::runFrame() {
+    scheduler_.beginFrame();
     runHooks(FrameStage::Input);
     runHooks(FrameStage::Physics);
     runStarts();

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <limits>
+#include <memory>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
@@ -70,7 +72,11 @@ struct Builder : nlohmann::json_sax<nlohmann::json> {
     struct Open {
         std::uint32_t node;
         std::uint32_t last;  // its last child so far
+        // Objects: the member names so far, once there are enough of them that a linear scan
+        // for a repeated name would cost more than the set.
+        std::unique_ptr<std::unordered_set<std::string>> names;
     };
+    static constexpr std::uint32_t kScanLimit = 16;
     std::vector<Open> open;  // containers being filled
     std::uint32_t keyOffset = 0;
     std::uint32_t keyLength = 0;
@@ -149,13 +155,54 @@ struct Builder : nlohmann::json_sax<nlohmann::json> {
     bool start_object(std::size_t) override {
         Node n;
         n.type = Type::Object;
-        open.push_back({add(n), 0});
+        open.push_back({add(n), 0, nullptr});
         return true;
     }
     bool key(string_t& val) override {
+        Open& o = open.back();
+        const Node& object = tree.nodes_[o.node];
+        bool repeated = false;
+        if (o.names) {
+            repeated = !o.names->insert(val).second;
+        } else {
+            for (std::uint32_t c = object.count ? object.data.first : Tree::kNone; c != Tree::kNone;
+                 c = tree.nodes_[c].next) {
+                const Node& n = tree.nodes_[c];
+                repeated = repeated ||
+                           std::string_view(tree.pool_.data() + n.keyOffset, n.keyLength) == val;
+            }
+            if (!repeated && object.count + 1 >= kScanLimit) {
+                o.names = std::make_unique<std::unordered_set<std::string>>();
+                for (std::uint32_t c = object.data.first; c != Tree::kNone; c = tree.nodes_[c].next)
+                    o.names->emplace(tree.pool_.data() + tree.nodes_[c].keyOffset,
+                                     tree.nodes_[c].keyLength);
+                o.names->insert(val);
+            }
+        }
+        if (repeated) {
+            // A second value for one name would silently win or lose: refuse the file.
+            error = "duplicate key \"" + val + "\" in an object" + where();
+            return false;
+        }
         keyLength = static_cast<std::uint32_t>(val.size());
         keyOffset = intern(val);
         return true;
+    }
+
+    // " at objects[2].components[0].fields" for messages: the open containers, outermost first.
+    std::string where() const {
+        std::string path;
+        for (std::size_t i = 1; i < open.size(); ++i) {
+            const Node& parent = tree.nodes_[open[i - 1].node];
+            const Node& n = tree.nodes_[open[i].node];
+            if (parent.type == Type::Object) {
+                if (!path.empty()) path += '.';
+                path.append(tree.pool_.data() + n.keyOffset, n.keyLength);
+            } else {
+                path += "[" + std::to_string(parent.count - 1) + "]";
+            }
+        }
+        return path.empty() ? std::string() : " at " + path;
     }
     bool end_object() override {
         open.pop_back();
@@ -164,7 +211,7 @@ struct Builder : nlohmann::json_sax<nlohmann::json> {
     bool start_array(std::size_t) override {
         Node n;
         n.type = Type::Array;
-        open.push_back({add(n), 0});
+        open.push_back({add(n), 0, nullptr});
         return true;
     }
     bool end_array() override {
@@ -197,6 +244,52 @@ bool Tree::parse(std::string_view text, std::string& error, std::size_t& errorBy
     if (!ok) {
         error = builder.error.empty() ? "malformed JSON" : builder.error;
         errorByte = builder.errorByte;
+        nodes_.clear();
+        pool_.clear();
+        return false;
+    }
+    return true;
+}
+
+// Appends `v` and its children, linked after `last` (kNone: the first); false when too deep.
+bool Tree::copyNode(const Value& v, std::vector<Node>& nodes, std::string& pool,
+                    std::uint32_t& last, bool member, int depth) {
+    if (depth < 0) return false;
+    Node n = v.tree_->nodes_[v.index_];
+    n.next = Tree::kNone;
+    if (member) {
+        n.keyOffset = static_cast<std::uint32_t>(pool.size());
+        pool += v.key();
+    } else {
+        n.keyOffset = n.keyLength = 0;
+    }
+    if (n.type == Type::String) {
+        const std::string_view s = v.str();
+        n.data.str.offset = static_cast<std::uint32_t>(pool.size());
+        pool += s;
+    }
+    const auto index = static_cast<std::uint32_t>(nodes.size());
+    if (last != Tree::kNone) nodes[last].next = index;
+    last = index;
+    nodes.push_back(n);
+    if (n.type != Type::Array && n.type != Type::Object) return true;
+    nodes[index].count = 0;
+    std::uint32_t child = Tree::kNone;
+    for (Value c : v) {
+        if (child == Tree::kNone)
+            nodes[index].data.first = static_cast<std::uint32_t>(nodes.size());
+        if (!copyNode(c, nodes, pool, child, n.type == Type::Object, depth - 1)) return false;
+        ++nodes[index].count;
+    }
+    return true;
+}
+
+bool Tree::copyOf(Value v, int maxDepth) {
+    nodes_.clear();
+    pool_.clear();
+    if (!v.valid()) return true;
+    std::uint32_t last = kNone;
+    if (!copyNode(v, nodes_, pool_, last, false, maxDepth)) {
         nodes_.clear();
         pool_.clear();
         return false;

@@ -84,9 +84,13 @@ inline Value::Iterator Value::end() const {
 class Tree {
 public:
     // False for malformed JSON: `error` says what, `errorByte` where (nlohmann's count of
-    // characters read, the bad one included). Comments are allowed.
+    // characters read, the bad one included; 0 when unknown). Comments are allowed; a name that
+    // appears twice in one object is an error.
     bool parse(std::string_view text, std::string& error, std::size_t& errorByte);
     Value root() const { return nodes_.empty() ? Value() : Value(this, 0); }
+    // This tree becomes a copy of `v` (a value of another tree) as its root. False, leaving the
+    // tree empty, when `v` is nested deeper than `maxDepth`.
+    bool copyOf(Value v, int maxDepth);
 
     // 32 bytes: a value is a number, a string or a container, never two of them.
     struct Node {
@@ -112,6 +116,8 @@ public:
 private:
     friend class Value;
     friend struct Builder;
+    static bool copyNode(const Value& v, std::vector<Node>& nodes, std::string& pool,
+                         std::uint32_t& last, bool member, int depth);
     std::vector<Node> nodes_;
     std::string pool_;
 };

@@ -27,15 +27,11 @@ const std::shared_ptr<const SceneSettings::Impl>& emptySettings() {
     return empty;
 }
 
-const nlohmann::json* lookup(const nlohmann::json& root, std::string_view path) {
-    const nlohmann::json* node = &root;
-    while (!path.empty()) {
+json::Value lookup(const json::Value& root, std::string_view path) {
+    json::Value node = root;
+    while (!path.empty() && node.valid()) {
         const std::size_t dot = path.find('.');
-        const std::string key(path.substr(0, dot));
-        if (!node->is_object()) return nullptr;
-        auto it = node->find(key);
-        if (it == node->end()) return nullptr;
-        node = &*it;
+        node = node.find(path.substr(0, dot));
         path = dot == std::string_view::npos ? std::string_view{} : path.substr(dot + 1);
     }
     return node;
@@ -46,26 +42,22 @@ const nlohmann::json* lookup(const nlohmann::json& root, std::string_view path) 
 SceneSettings::SceneSettings() : impl_(emptySettings()) {}
 
 bool SceneSettings::has(std::string_view path) const {
-    return lookup(impl_->value, path) != nullptr;
+    return lookup(impl_->tree.root(), path).valid();
 }
 
 double SceneSettings::number(std::string_view path, double fallback) const {
-    const nlohmann::json* v = lookup(impl_->value, path);
-    return v && v->is_number() ? v->get<double>() : fallback;
+    const json::Value v = lookup(impl_->tree.root(), path);
+    return v.isNumber() ? v.asDouble() : fallback;
 }
 
 bool SceneSettings::boolean(std::string_view path, bool fallback) const {
-    const nlohmann::json* v = lookup(impl_->value, path);
-    return v && v->is_boolean() ? v->get<bool>() : fallback;
+    const json::Value v = lookup(impl_->tree.root(), path);
+    return v.isBool() ? v.asBool() : fallback;
 }
 
 std::string SceneSettings::string(std::string_view path, std::string fallback) const {
-    const nlohmann::json* v = lookup(impl_->value, path);
-    return v && v->is_string() ? v->get<std::string>() : fallback;
-}
-
-std::string SceneSettings::dump() const {
-    return impl_->value.dump();
+    const json::Value v = lookup(impl_->tree.root(), path);
+    return v.isString() ? v.string() : fallback;
 }
 
 // ---------------------------------------------------------------- description

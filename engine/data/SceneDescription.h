@@ -88,7 +88,6 @@ public:
     double number(std::string_view path, double fallback = 0.0) const;
     bool boolean(std::string_view path, bool fallback = false) const;
     std::string string(std::string_view path, std::string fallback = {}) const;
-    std::string dump() const;  // the settings as JSON text
 
     struct Impl;
     const Impl& impl() const { return *impl_; }

@@ -12,6 +12,7 @@
 #include <tuple>  // std::tie
 #include <unordered_set>
 
+#include "engine/core/AssetPath.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/data/JsonTree.h"
@@ -71,6 +72,7 @@ struct PrefabCache::File {
     std::string display;    // the name in messages
     std::string assetPath;  // as files name it ("prefabs/X.prefab.json"); empty for a scene
     std::string key;        // normalised path: the template cache's key
+    std::string pathError;  // the asset path was refused (absolute, leaves the folder, ...)
     bool found = false;     // could be read
     bool parsed = false;    // well-formed JSON
     bool usable = false;    // has the shape of its kind: roots can be expanded
@@ -259,8 +261,6 @@ constexpr int kMaxDepth = 200;
 
 constexpr const char* kReferenceForms = "{\"ref\": ID}, {\"prefab\": PATH} or null";
 
-nlohmann::json toNlohmann(json::Value v, int depth = 0);
-
 class RawBuilder {
 public:
     explicit RawBuilder(File& file) : f_(file), sink_(file.problems) {}
@@ -288,8 +288,7 @@ public:
             } else if (k == "settings") {
                 if (v.isObject()) {
                     auto impl = std::make_shared<SceneSettings::Impl>();
-                    impl->value = toNlohmann(v);
-                    if (impl->value.is_null())
+                    if (!impl->tree.copyOf(v, kMaxDepth))
                         error("", "", "settings",
                               "nested more than " + std::to_string(kMaxDepth) + " levels deep");
                     f_.settings = std::move(impl);
@@ -595,7 +594,7 @@ void parseInto(File& f, std::string_view text) {
     }
     AssetProblem p;
     p.file = f.display;
-    std::tie(p.line, p.column) = lineColumn(text, byte);
+    if (byte > 0) std::tie(p.line, p.column) = lineColumn(text, byte);
     p.message = "malformed JSON: " + parseErrorText(error);
     f.problems.push_back(std::move(p));
 }
@@ -612,46 +611,12 @@ void readInto(File& f, const std::filesystem::path& path, const FileReader& read
     parseInto(f, text);
 }
 
-// Scene settings go to other systems as nlohmann values.
-// Null for a tree nested more than kMaxDepth levels.
-nlohmann::json toNlohmann(json::Value v, int depth) {
-    if (depth > kMaxDepth) return nullptr;
-    switch (v.type()) {
-        case json::Type::Null:
-            return nullptr;
-        case json::Type::Bool:
-            return v.asBool();
-        case json::Type::Int:
-            return v.asInt64();
-        case json::Type::Uint:
-            return v.asUint64();
-        case json::Type::Float:
-            return v.asDouble();
-        case json::Type::String:
-            return v.string();
-        case json::Type::Array: {
-            nlohmann::json out = nlohmann::json::array();
-            for (json::Value e : v) {
-                nlohmann::json c = toNlohmann(e, depth + 1);
-                if (c.is_null() && !e.isNull()) return nullptr;
-                out.push_back(std::move(c));
-            }
-            return out;
-        }
-        case json::Type::Object: {
-            nlohmann::json out = nlohmann::json::object();
-            for (json::Value m : v) {
-                nlohmann::json c = toNlohmann(m, depth + 1);
-                if (c.is_null() && !m.isNull()) return nullptr;
-                out[std::string(m.key())] = std::move(c);
-            }
-            return out;
-        }
-    }
-    return nullptr;
-}
-
 // ---------------------------------------------------------------- expansion
+
+std::string missingPrefab(const File& pf, const std::string& path) {
+    if (!pf.pathError.empty()) return "prefab path '" + path + "': " + pf.pathError;
+    return "prefab file '" + path + "' not found (" + pf.display + ")";
+}
 
 // Where a value is, for messages. Element and binding indices are spelled out only when a
 // message is made: most values are fine.
@@ -806,7 +771,7 @@ private:
         const Ctx ctx{here.display, raw.path, "", "prefab"};
         const File& pf = cache_.get(raw.prefab);
         if (!pf.found) {
-            error(ctx, "prefab file '" + raw.prefab + "' not found (" + pf.display + ")");
+            error(ctx, missingPrefab(pf, raw.prefab));
             return -1;
         }
         sink_.addAll(pf.problems);
@@ -877,7 +842,7 @@ private:
         if (auto it = templates_.find(pf.key); it != templates_.end()) return it->second;
         templates_[pf.key] = -1;
         if (!pf.found) {
-            error(ctx, "prefab file '" + path + "' not found (" + pf.display + ")");
+            error(ctx, missingPrefab(pf, path));
             return -1;
         }
         sink_.addAll(pf.problems);
@@ -1260,13 +1225,8 @@ SceneDescription describeScene(File& file, AssetProblems& problems, PrefabCache&
 // ---------------------------------------------------------------- files and the cache
 
 bool readFileFromDisk(const std::filesystem::path& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return false;
-    text = std::move(ss).str();
-    return true;
+    std::string error;
+    return readRegularFile(path, text, error);
 }
 
 PrefabCache::PrefabCache(std::filesystem::path assetsRoot, FileReader reader)
@@ -1285,7 +1245,19 @@ const PrefabCache::File& PrefabCache::get(const std::string& assetPath) {
     f.display = key;
     f.assetPath = assetPath;
     f.key = key;
+    std::string why;
+    if (!resolveAssetPath(assetsRoot_, assetPath, why)) {
+        f.display = assetPath;
+        f.pathError = std::move(why);
+        return f;
+    }
     readInto(f, key, reader_);
+    std::error_code ec;
+    if (!f.found && std::filesystem::exists(key, ec)) {
+        // There, but refused: say why (a directory, a FIFO, too large) rather than "not found".
+        std::string text;
+        if (!readRegularFile(key, text, why)) f.pathError = why;
+    }
     if (f.parsed) RawBuilder(f).prefab(prefabStem(assetPath));
     return f;
 }

@@ -30,23 +30,12 @@ NavCrowd* NavMeshAgent::crowd() const {
 }
 
 void NavMeshAgent::OnEnable() {
-    NavigationSystem* sys = world().service<NavigationSystem>();
-    if (!sys) {
-        static bool warned = false;
-        if (!warned) {
-            warned = true;
-            Log::warning(
-                "navigation: an agent was enabled in a world without a navigation "
-                "system; it stays off the mesh (install the world services first)");
-        }
-        return;
-    }
-    std::weak_ptr<NavigationSystem> weak = sys->weak_from_this();
-    if (weak.expired()) {
-        Log::error("navigation: the navigation system must be made by NavigationSystem::install");
-        return;
-    }
-    system_ = std::move(weak);
+    NavigationSystem* sys = system_.connect(
+        *this,
+        "navigation: an agent was enabled in a world without a navigation system; "
+        "it stays off the mesh (install the world services first)",
+        "navigation: the navigation system must be made by NavigationSystem::install");
+    if (!sys) return;
     sys->add(*this);
     place(*sys);
 }

@@ -27,6 +27,8 @@
 #include <optional>
 
 #include "engine/core/Component.h"
+#include "engine/core/ServiceLink.h"
+#include "engine/core/SlotList.h"
 #include "engine/math/Types.h"
 #include "engine/nav/NavCrowd.h"
 
@@ -83,8 +85,10 @@ private:
     void afterStep(float dt);
     void release();
 
-    std::weak_ptr<NavigationSystem> system_;
+    ServiceLink<NavigationSystem> system_;
     std::optional<NavAgentId> id_;  // on the crowd
+    template <class, SlotOrder>
+    friend class SlotList;
     int slot_ = -1;                 // in the system's list of enabled agents
     NavAgentParams applied_;        // what the crowd has
     bool appliedStopped_ = false;

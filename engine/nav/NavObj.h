@@ -1,7 +1,6 @@
 #pragma once
-// Reads the triangles of a Wavefront OBJ file into navigation geometry, for tools, tests and
-// benchmarks that use level meshes made elsewhere. Only `v` and `f` lines matter (faces are
-// fanned into triangles, keeping the file's winding); everything else is skipped.
+// Adds the triangles of a Wavefront OBJ file (engine/mesh/ObjReader) to navigation geometry, for
+// tools, tests and benchmarks that use level meshes made elsewhere.
 
 #include <filesystem>
 #include <string>

@@ -1,15 +1,29 @@
 #include "engine/nav/NavSceneBake.h"
 
+#include <atomic>
+#include <climits>
 #include <cmath>
 #include <string>
 
+#include "engine/core/AssetPath.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/data/SceneSettingsJson.h"
 #include "engine/math/Math.h"
 #include "engine/nav/NavMeshCache.h"
-#include "engine/nav/NavObj.h"
+#include "engine/mesh/ObjReader.h"
 
 namespace engine {
+
+namespace {
+std::atomic<std::uint32_t> gDefaultWalkableLayers{layers::kDefaultRaycast};
+}  // namespace
+
+std::uint32_t defaultNavWalkableLayers() { return gDefaultWalkableLayers.load(std::memory_order_relaxed); }
+
+void setDefaultNavWalkableLayers(std::uint32_t mask) {
+    gDefaultWalkableLayers.store(mask, std::memory_order_relaxed);
+}
+
 namespace {
 
 AssetProblem settingsProblem(const SceneDescription& scene, std::string key, std::string message,
@@ -23,12 +37,17 @@ AssetProblem settingsProblem(const SceneDescription& scene, std::string key, std
     return p;
 }
 
-bool readVec3(const nlohmann::json& j, Vec3& out) {
-    if (!j.is_array() || j.size() != 3) return false;
-    for (std::size_t i = 0; i < 3; ++i) {
-        if (!j[i].is_number()) return false;
-        out[static_cast<int>(i)] = j[i].get<float>();
-    }
+bool finiteFloat(const json::Value& v, float& out) {
+    if (!v.isNumber()) return false;
+    out = v.asFloat();
+    return std::isfinite(out);
+}
+
+bool readVec3(const json::Value& j, Vec3& out) {
+    if (!j.isArray() || j.size() != 3) return false;
+    int i = 0;
+    for (json::Value e : j)
+        if (!finiteFloat(e, out[i++])) return false;
     return true;
 }
 
@@ -56,12 +75,9 @@ std::vector<T> arrayField(const ComponentDesc& c, std::string_view name) {
 
 NavSceneOptions readNavSceneOptions(const SceneDescription& scene, AssetProblems& problems) {
     NavSceneOptions options;
-    const nlohmann::json& root = sceneSettingsJson(scene.settings);
-    if (!root.is_object()) return options;
-    auto it = root.find("navigation");
-    if (it == root.end()) return options;
-    const nlohmann::json& nav = *it;
-    if (!nav.is_object()) {
+    const json::Value nav = sceneSettingsJson(scene.settings).find("navigation");
+    if (!nav.valid()) return options;
+    if (!nav.isObject()) {
         problems.push_back(settingsProblem(scene, "", "expected an object"));
         return options;
     }
@@ -86,30 +102,30 @@ NavSceneOptions readNavSceneOptions(const SceneDescription& scene, AssetProblems
         {"detailSampleMaxError", &NavBuildSettings::detailSampleMaxError},
     };
     const std::size_t before = problems.size();
-    for (const auto& [key, value] : nav.items()) {
+    for (const json::Value value : nav) {
+        const std::string key(value.key());
         if (key.starts_with("//") || key == "comment") continue;
         bool known = false;
         for (const NumberKey& n : kNumbers) {
             if (key != n.name) continue;
             known = true;
-            if (value.is_number())
-                b.*n.member = value.get<float>();
-            else
+            if (!finiteFloat(value, b.*n.member))
                 problems.push_back(settingsProblem(scene, key, "expected a number"));
         }
         if (known) continue;
         if (key == "bake") {
-            if (value.is_boolean())
-                options.bake = value.get<bool>();
+            if (value.isBool())
+                options.bake = value.asBool();
             else
                 problems.push_back(settingsProblem(scene, key, "expected true or false"));
         } else if (key == "maxVertsPerPoly" || key == "tileSize") {
-            if (value.is_number_integer())
-                (key == "tileSize" ? b.tileSize : b.maxVertsPerPoly) = value.get<int>();
+            if (value.isInteger() && value.asInt64() >= INT_MIN && value.asInt64() <= INT_MAX)
+                (key == "tileSize" ? b.tileSize : b.maxVertsPerPoly) =
+                    static_cast<int>(value.asInt64());
             else
                 problems.push_back(settingsProblem(scene, key, "expected an integer"));
         } else if (key == "partition") {
-            const std::string s = value.is_string() ? value.get<std::string>() : std::string();
+            const std::string_view s = value.str();
             if (s == "Watershed")
                 b.partition = NavPartition::Watershed;
             else if (s == "Monotone")
@@ -121,15 +137,14 @@ NavSceneOptions readNavSceneOptions(const SceneDescription& scene, AssetProblems
                     scene, key, "expected \"Watershed\", \"Monotone\" or \"Layers\""));
         } else if (key == "walkableLayers") {
             std::uint32_t mask = 0;
-            bool ok = value.is_array();
+            bool ok = value.isArray();
             if (ok)
-                for (const nlohmann::json& l : value) {
-                    if (!l.is_number_integer() || l.get<int>() < 0 ||
-                        l.get<int>() >= layers::kCount) {
+                for (const json::Value l : value) {
+                    if (!l.isInteger() || l.asInt64() < 0 || l.asInt64() >= layers::kCount) {
                         ok = false;
                         break;
                     }
-                    mask |= layers::bit(l.get<int>());
+                    mask |= layers::bit(static_cast<int>(l.asInt64()));
                 }
             if (ok)
                 options.walkableLayers = mask;
@@ -137,10 +152,10 @@ NavSceneOptions readNavSceneOptions(const SceneDescription& scene, AssetProblems
                 problems.push_back(
                     settingsProblem(scene, key, "expected an array of layer numbers 0..31"));
         } else if (key == "seeds") {
-            bool ok = value.is_array();
+            bool ok = value.isArray();
             std::vector<Vec3> seeds;
             if (ok)
-                for (const nlohmann::json& s : value) {
+                for (const json::Value s : value) {
                     Vec3 p;
                     if (!readVec3(s, p)) {
                         ok = false;
@@ -249,24 +264,17 @@ void collectNavGeometry(const SceneDescription& scene, const std::filesystem::pa
             } else if (meshType && c.type->isA(*meshType)) {
                 const std::string mesh = fieldOr(c, "mesh", std::string());
                 if (!mesh.empty()) {
-                    NavGeometry file;
+                    TriangleMesh file;
                     std::string error;
-                    const std::filesystem::path path = std::filesystem::path(mesh).is_absolute()
-                                                           ? std::filesystem::path(mesh)
-                                                           : assetsRoot / mesh;
-                    if (!loadObjInto(file, path, &error)) {
+                    const std::optional<std::filesystem::path> path =
+                        findAssetFile(assetsRoot, mesh, error);
+                    if (!path || !readObj(*path, file, &error)) {
                         AssetProblem p = problem(error);
                         p.field = "mesh";
                         problems.push_back(std::move(p));
                         continue;
                     }
-                    std::vector<Vec3> vertices;
-                    const std::vector<float>& v = file.vertices();
-                    for (std::size_t k = 0; k + 2 < v.size(); k += 3)
-                        vertices.emplace_back(v[k], v[k + 1], v[k + 2]);
-                    std::vector<std::uint32_t> indices(file.indices().begin(),
-                                                       file.indices().end());
-                    if (!geometry.addTriangles(vertices, indices, toWorld[i])) {
+                    if (!geometry.addTriangles(file.vertices, file.indices, toWorld[i])) {
                         problems.push_back(problem(geometry.error()));
                         return;
                     }

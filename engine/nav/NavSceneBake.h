@@ -5,8 +5,9 @@
 //
 // Geometry: the non-trigger BoxColliders (solid boxes, their tops walkable) and MeshColliders
 // (triangles, as wound in the file or the inline arrays) of the scene's objects that are active
-// in the hierarchy, whose collider is enabled, and whose layer is walkable (default: Default,
-// Obstacle, Terrain). Prefab templates are not part of the scene. Character controllers and the
+// in the hierarchy, whose collider is enabled, and whose layer is walkable (by default the
+// layers defaultNavWalkableLayers() names: every layer but IgnoreRaycast until the game narrows
+// it to its level geometry). Prefab templates are not part of the scene. Character controllers and the
 // other shapes move or are too small to matter: they are left out.
 //
 // Settings, all optional, in the scene file's "settings": {"navigation": {...}}:
@@ -37,11 +38,15 @@ namespace engine {
 
 class NavMeshCache;
 
+// The walkable layers of a scene whose settings name none. The game sets it once at start-up,
+// before any scene loads (the loading worker reads it).
+std::uint32_t defaultNavWalkableLayers();
+void setDefaultNavWalkableLayers(std::uint32_t mask);
+
 struct NavSceneOptions {
     bool bake = true;
     NavBuildSettings build;
-    std::uint32_t walkableLayers =
-        layers::mask({layers::kDefault, layers::kObstacle, layers::kTerrain});
+    std::uint32_t walkableLayers = defaultNavWalkableLayers();
     std::vector<Vec3> seeds;
 };
 

@@ -24,9 +24,9 @@ NavigationSystem::~NavigationSystem() {
     world_.removeStageHook(hookId_);
     for (NavMeshAgent* a : agents_) {
         a->id_.reset();
-        a->slot_ = -1;
         a->system_.reset();
     }
+    agents_.detachAll();
 }
 
 NavigationSystem& NavigationSystem::install(World& world, std::filesystem::path cacheDir) {
@@ -109,7 +109,7 @@ bool NavigationSystem::setMesh(const NavMeshData& data) {
         return false;
     }
     // Kept agents (and any enabled before the mesh) walk on the new one.
-    for (NavMeshAgent* a : std::vector<NavMeshAgent*>(agents_)) a->place(*this);
+    for (NavMeshAgent* a : std::vector<NavMeshAgent*>(agents_.items())) a->place(*this);
     return true;
 }
 
@@ -152,21 +152,11 @@ void NavigationSystem::clearMesh() {
 }
 
 void NavigationSystem::add(NavMeshAgent& agent) {
-    if (agent.slot_ >= 0) return;
-    agent.slot_ = static_cast<int>(agents_.size());
-    agents_.push_back(&agent);
+    agents_.add(agent);
 }
 
 void NavigationSystem::remove(NavMeshAgent& agent) {
-    const int slot = agent.slot_;
-    if (slot < 0 || static_cast<std::size_t>(slot) >= agents_.size() ||
-        agents_[static_cast<std::size_t>(slot)] != &agent)
-        return;
-    // Keeps the order (the crowd's placement order does not depend on it, but logs do).
-    agents_.erase(agents_.begin() + slot);
-    for (std::size_t i = static_cast<std::size_t>(slot); i < agents_.size(); ++i)
-        agents_[i]->slot_ = static_cast<int>(i);
-    agent.slot_ = -1;
+    agents_.remove(agent);
 }
 
 void NavigationSystem::update(float dt) {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/SlotList.h"
 #include "engine/nav/NavCrowd.h"
 #include "engine/nav/NavMesh.h"
 #include "engine/nav/NavMeshCache.h"
@@ -96,7 +97,9 @@ private:
     std::shared_ptr<NavMeshCache> cache_;  // shared with load jobs still running
     std::unique_ptr<NavMesh> mesh_;        // before crowd_: the crowd uses it
     std::unique_ptr<NavCrowd> crowd_;
-    std::vector<NavMeshAgent*> agents_;  // enabled agents
+    // Enabled agents, in the order they were enabled (the crowd's placement order does not
+    // depend on it, but logs do).
+    SlotList<NavMeshAgent, SlotOrder::Kept> agents_;
     NavSceneBake lastBake_;
     SceneManager* attached_ = nullptr;
     int hookId_ = 0;

@@ -6,6 +6,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/ServiceLink.h"
 #include "engine/core/World.h"
 #include "engine/physics/PhysicsSystem.h"
 
@@ -20,22 +21,15 @@ Collider::~Collider() {
 }
 
 void Collider::Awake() {
-    PhysicsSystem* sys = world().service<PhysicsSystem>();
-    if (!sys) {
-        static bool warned = false;
-        if (!warned) {
-            warned = true;
-            Log::warning(
-                "physics: a collider woke in a world without a physics system; it does "
-                "nothing (install the world services first)");
-        }
-        return;
-    }
-    if (sys->weak_from_this().expired()) {
-        Log::error("physics: the physics system must be made by PhysicsSystem::install");
-        return;
-    }
-    system_ = sys;
+    // The system clears system_ when it goes first, so a plain pointer is kept (the sync path
+    // reads it often).
+    std::shared_ptr<PhysicsSystem> sys = findService<PhysicsSystem>(
+        *this,
+        "physics: a collider woke in a world without a physics system; it does nothing (install "
+        "the world services first)",
+        "physics: the physics system must be made by PhysicsSystem::install");
+    if (!sys) return;
+    system_ = sys.get();
     sys->add(*this);
     watched_ = &transform();
     watched_->addListener(*this);

@@ -33,6 +33,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
+#include "engine/core/SlotList.h"
 #include "engine/core/Transform.h"
 #include "engine/math/Types.h"
 #include "engine/physics/PhysicsTypes.h"
@@ -122,7 +123,9 @@ private:
     int appliedLayer_ = -1;
     bool appliedTrigger_ = false;
     bool appliedMover_ = false;
-    int slot_ = -1;                        // index in the system's list
+    template <class, SlotOrder>
+    friend class SlotList;
+    int slot_ = -1;                        // index in the system's list (SlotList)
     std::vector<Ref<Collider>> ignoring_;  // Physics::ignoreCollision partners
 };
 

@@ -1,24 +1,10 @@
 #pragma once
-// The collision layers our scenes use. A collider lives on exactly one layer (0..31); queries take
-// a mask of layers, movement respects the world's layer collision matrix.
-//
-// Layer table (unlisted numbers are free; give them a name here before a scene uses them):
-//   0  Default        static world geometry: floors, walls, stairs, anything without a layer
-//   1  TransparentFX  effect volumes (smoke, muzzle flash helpers); nothing aims at them
-//   2  IgnoreRaycast  colliders that ordinary ray queries must not see (keep it out of masks)
-//   4  Water          water volumes, usually triggers read by the water zones
-//   5  UI             world-space UI panels
-//   8  Player         the player's character controller capsule (movement only, not shot at)
-//   9  ViewModel      first-person weapon and arms; collides with nothing
-//  10  NpcBody        NPC bodies: their character controller capsules
-//  11  HitBox         characters' hit boxes and limbs: NPC hit boxes, the player's body collider
-//  12  Triggers       trigger volumes: pickups, move triggers, mission zones
-//  13  Obstacle       props that block movement and sight: crates, vehicles, glass
-//  20  Terrain        terrain and large ground meshes
-//
-// What an NPC's line of sight and targeting see (its search mask) is world, NPC bodies, hit boxes
-// (which include the player's body collider), obstacles and terrain; the value the scenes store
-// for it, 1059841, is checked against these names below.
+// Collision layers as the engine sees them: a collider lives on exactly one layer (0..31),
+// queries take a mask of layers, and movement respects the world's layer collision matrix. What
+// each layer holds is the game's business: the kit names its table in kit/KitLayers.h. The
+// engine knows two layers by meaning, as scene authors expect of any engine:
+//   0  Default        anything not given a layer
+//   2  IgnoreRaycast  colliders that ordinary ray queries do not see
 
 #include <cstdint>
 #include <initializer_list>
@@ -26,17 +12,7 @@
 namespace engine::layers {
 
 inline constexpr int kDefault = 0;
-inline constexpr int kTransparentFx = 1;
 inline constexpr int kIgnoreRaycast = 2;
-inline constexpr int kWater = 4;
-inline constexpr int kUi = 5;
-inline constexpr int kPlayer = 8;
-inline constexpr int kViewModel = 9;
-inline constexpr int kNpcBody = 10;
-inline constexpr int kHitBox = 11;
-inline constexpr int kTriggers = 12;
-inline constexpr int kObstacle = 13;
-inline constexpr int kTerrain = 20;
 
 inline constexpr int kCount = 32;
 
@@ -54,11 +30,7 @@ constexpr uint32_t mask(std::initializer_list<int> list) {
 
 inline constexpr uint32_t kAll = 0xffffffffu;
 
-// Every layer except IgnoreRaycast: what a query sees by default in Unity-style scenes.
+// Every layer except IgnoreRaycast: what a query sees when it names no mask.
 inline constexpr uint32_t kDefaultRaycast = kAll & ~bit(kIgnoreRaycast);
-
-// What NPC line-of-sight and targeting ray casts see.
-inline constexpr uint32_t kNpcSearch = mask({kDefault, kNpcBody, kHitBox, kObstacle, kTerrain});
-static_assert(kNpcSearch == 1059841u, "scenes store the NPC search mask as 1059841");
 
 }  // namespace engine::layers

@@ -2,11 +2,12 @@
 
 #include <mutex>
 
+#include "engine/core/AssetPath.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/core/World.h"
-#include "engine/nav/NavObj.h"
+#include "engine/mesh/ObjReader.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Collider.h"
 
@@ -23,9 +24,9 @@ PhysicsSystem::~PhysicsSystem() {
     for (Collider* c : colliders_) {
         c->system_ = nullptr;
         c->queued_ = false;
-        c->slot_ = -1;
         c->id_ = {};
     }
+    colliders_.detachAll();
 }
 
 PhysicsSystem& PhysicsSystem::install(World& world, std::filesystem::path assetsRoot) {
@@ -43,22 +44,11 @@ PhysicsSystem* PhysicsSystem::current() {
 }
 
 void PhysicsSystem::add(Collider& collider) {
-    if (collider.slot_ >= 0) return;
-    collider.slot_ = static_cast<int>(colliders_.size());
-    colliders_.push_back(&collider);
-    collider.markChanged();
+    if (colliders_.add(collider)) collider.markChanged();
 }
 
 void PhysicsSystem::remove(Collider& collider) {
-    const int slot = collider.slot_;
-    if (slot < 0 || static_cast<std::size_t>(slot) >= colliders_.size() ||
-        colliders_[static_cast<std::size_t>(slot)] != &collider)
-        return;
-    Collider* last = colliders_.back();
-    colliders_[static_cast<std::size_t>(slot)] = last;
-    last->slot_ = slot;
-    colliders_.pop_back();
-    collider.slot_ = -1;
+    if (!colliders_.remove(collider)) return;
     if (collider.queued_) {
         std::erase(queued_, &collider);
         collider.queued_ = false;
@@ -123,25 +113,14 @@ void PhysicsSystem::step() {
 
 std::shared_ptr<const TriangleMeshData> PhysicsSystem::meshAsset(const std::string& path) {
     if (auto it = meshes_.find(path); it != meshes_.end()) return it->second;
-    const std::filesystem::path file =
-        std::filesystem::path(path).is_absolute() || assetsRoot_.empty()
-            ? std::filesystem::path(path)
-            : assetsRoot_ / path;
-    NavGeometry geometry;
+    auto data = std::make_shared<TriangleMeshData>();
     std::string error;
     std::shared_ptr<const TriangleMeshData> result;
-    if (!loadObjInto(geometry, file, &error)) {
+    const std::optional<std::filesystem::path> file = findAssetFile(assetsRoot_, path, error);
+    if (!file || !readObj(*file, *data, &error))
         Log::error("physics: MeshCollider mesh '" + path + "': " + error);
-    } else {
-        auto data = std::make_shared<TriangleMeshData>();
-        const std::vector<float>& v = geometry.vertices();
-        data->vertices.reserve(v.size() / 3);
-        for (std::size_t i = 0; i + 2 < v.size(); i += 3)
-            data->vertices.emplace_back(v[i], v[i + 1], v[i + 2]);
-        data->indices.reserve(geometry.indices().size());
-        for (int i : geometry.indices()) data->indices.push_back(static_cast<std::uint32_t>(i));
+    else
         result = std::move(data);
-    }
     meshes_.emplace(path, result);  // failures too: one log line per path
     return result;
 }

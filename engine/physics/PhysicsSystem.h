@@ -23,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/SlotList.h"
 #include "engine/physics/PhysicsWorld.h"
 
 namespace engine {
@@ -69,7 +70,7 @@ private:
     World& world_;
     std::filesystem::path assetsRoot_;
     PhysicsWorld physics_;
-    std::vector<Collider*> colliders_;  // awake colliders (order changes on removal)
+    SlotList<Collider> colliders_;      // awake colliders (order changes on removal)
     std::vector<Collider*> queued_;     // to sync: moved, enabled, disabled or new
     std::uint64_t layerChangesSeen_ = 0;
     std::unordered_map<std::uint64_t, Collider*> byHandle_;  // ColliderId::packed()

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/math/Types.h"
+#include "engine/mesh/TriangleMesh.h"
 
 namespace engine {
 
@@ -48,10 +49,7 @@ struct CapsuleShape {
 // Triangles in local space; indices are three per triangle. Meant for static level geometry: it
 // can be posed, but two meshes never touch each other (a mesh mover does not enter a mesh
 // trigger). Meshes are surfaces: a point inside a closed mesh is not "in" it.
-struct TriangleMeshData {
-    std::vector<Vec3> vertices;
-    std::vector<uint32_t> indices;
-};
+using TriangleMeshData = TriangleMesh;
 
 // Colliders that share one TriangleMeshData share its bounding-volume tree too.
 struct TriangleMeshShape {

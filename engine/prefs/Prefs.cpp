@@ -1,5 +1,7 @@
 #include "engine/prefs/Prefs.h"
 
+#include <exception>
+
 #include "engine/core/Log.h"
 #include "engine/prefs/SettingsStore.h"
 
@@ -42,6 +44,31 @@ void Prefs::SetString(std::string_view key, std::string_view value) {
         gStore->setString(key, value);
     else
         warnDetached();
+}
+
+Prefs::Batch::Batch()
+    : store_(gStore), uncaught_(std::uncaught_exceptions()), open_(gStore != nullptr) {
+    if (store_) store_->beginBatch();
+}
+
+Prefs::Batch::~Batch() {
+    if (!open_) return;
+    if (std::uncaught_exceptions() > uncaught_)
+        cancel();
+    else
+        commit();
+}
+
+bool Prefs::Batch::commit() {
+    if (!open_) return false;
+    open_ = false;
+    return store_->endBatch(true);
+}
+
+void Prefs::Batch::cancel() {
+    if (!open_) return;
+    open_ = false;
+    store_->endBatch(false);
 }
 
 }  // namespace engine

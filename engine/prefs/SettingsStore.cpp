@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <bitset>
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include <ctime>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -267,7 +269,7 @@ private:
         if ((rc & 0xff) != SQLITE_BUSY) {
             failures_.report(rc, "settings: checkpoint of " + path_ +
                                      " failed: " + describe(db_.get(), rc) +
-                                     "; values are saved, the journal file grows until it works");
+                                     "; the journal file grows until it works");
         }
         // Try again later; if we are stopping, the last connection's close checkpoints anyway.
         pending_.fetch_add(taken > 0 ? taken : 1, std::memory_order_relaxed);
@@ -293,30 +295,64 @@ private:
 
 enum class OpenOutcome { Ok, Damaged, Unavailable };
 
+using ValueMap = std::unordered_map<std::string, Value, KeyHash, std::equal_to<>>;
+using KeySet = std::unordered_set<std::string, KeyHash, std::equal_to<>>;
+
+// "Coins", "GunBought2" and 3 more: names for a log line, sorted, at most a handful.
+std::string keyList(const KeySet& keys) {
+    constexpr std::size_t kShown = 12;
+    std::vector<std::string_view> sorted(keys.begin(), keys.end());
+    std::sort(sorted.begin(), sorted.end());
+    std::string out;
+    for (std::size_t i = 0; i < sorted.size() && i < kShown; ++i) {
+        if (i > 0) out += i + 1 == sorted.size() ? " and " : ", ";
+        out += "\"" + std::string(sorted[i].substr(0, 64)) + "\"";
+    }
+    if (sorted.size() > kShown) out += " and " + std::to_string(sorted.size() - kShown) + " more";
+    return out;
+}
+
 }  // namespace
 
 struct SettingsStore::Impl {
-    std::unordered_map<std::string, Value, KeyHash, std::equal_to<>> values;
+    ValueMap values;
     std::filesystem::path path;
 
     DbPtr db;  // the calling thread's connection; null in memory
     StmtPtr upsert;
+    StmtPtr removeOne;
     StmtPtr removeAll;
     StmtPtr begin;
     StmtPtr commit;
     StmtPtr rollback;
     std::unique_ptr<Checkpointer> checkpointer;
-    std::string problem;    // why the last open attempt failed
-    bool readOnly = false;  // the file could be read but not written
+    std::string problem;      // why the last open attempt failed
+    bool readOnly = false;    // the file could be read but not written
+    bool wantedFile = false;  // open() was asked for a file (even if it then failed)
 
-    // Values whose write failed, written again once saving works.
-    std::unordered_set<std::string, KeyHash, std::equal_to<>> unsaved;
+    // Values whose write failed, written again once saving works, and named at close if never.
+    KeySet unsaved;
     bool clearUnsaved = false;
     FailureReporter failures;
+
+    // The open group of writes (beginBatch .. endBatch): how to undo each write, newest last,
+    // where each nested group began, and what to save when the outermost one ends.
+    struct Undo {
+        std::string key;
+        std::optional<Value> before;  // nullopt: the key was absent
+        std::optional<ValueMap> all;  // a clear(): every value before it
+    };
+    std::vector<Undo> batchUndo;
+    std::vector<std::size_t> batchMarks;
+    KeySet batchKeys;
+    bool batchCleared = false;
+
+    bool inBatch() const { return !batchMarks.empty(); }
 
     void closeDb() {
         checkpointer.reset();
         upsert.reset();
+        removeOne.reset();
         removeAll.reset();
         begin.reset();
         commit.reset();
@@ -325,7 +361,7 @@ struct SettingsStore::Impl {
     }
 
     bool acceptable(std::string_view key, std::size_t valueBytes) const;
-    OpenOutcome openDb(bool immutable, const Options& options);
+    OpenOutcome openDb(bool snapshot, const Options& options);
     OpenOutcome identify();
     OpenOutcome createSchema();
     OpenOutcome load();
@@ -344,13 +380,38 @@ struct SettingsStore::Impl {
         return sqlite3_reset(s);
     }
 
+    // Writes the key's value as it is in memory now, or removes it when it is absent.
+    int saveKey(std::string_view key) {
+        const auto found = values.find(key);
+        if (found != values.end()) return bindAndStep(found->first, found->second);
+        sqlite3_stmt* s = removeOne.get();
+        sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        return run(s);
+    }
+
     static int run(sqlite3_stmt* s) {
         sqlite3_step(s);
         return sqlite3_reset(s);
     }
 
+    // Before a write inside a group: remember how to take it back.
+    void noteBatchWrite(std::string_view key) {
+        if (!inBatch()) return;
+        const auto it = values.find(key);
+        batchUndo.push_back({std::string(key),
+                             it != values.end() ? std::optional<Value>(it->second) : std::nullopt,
+                             std::nullopt});
+    }
+
     void persist(std::string_view key, const Value& value) {
-        if (!db) return;
+        if (!db) {
+            if (wantedFile) unsaved.emplace(key);
+            return;
+        }
+        if (inBatch()) {
+            if (!batchKeys.contains(key)) batchKeys.emplace(key);
+            return;
+        }
         const int rc = bindAndStep(key, value);
         if (rc != SQLITE_OK) {
             if (!unsaved.contains(key)) unsaved.emplace(key);
@@ -365,7 +426,10 @@ struct SettingsStore::Impl {
     void persistClear() {
         unsaved.clear();
         clearUnsaved = false;
-        if (!db) return;
+        if (!db) {
+            clearUnsaved = wantedFile;
+            return;
+        }
         const int rc = run(removeAll.get());
         if (rc != SQLITE_OK) {
             clearUnsaved = true;
@@ -377,20 +441,76 @@ struct SettingsStore::Impl {
         committed();
     }
 
-    void committed() {
-        if (checkpointer) checkpointer->noteCommit();
-        if (unsaved.empty() && !clearUnsaved) return;
-        // Saving works again: write what earlier failures left behind, in one transaction.
+    // Undoes the writes of the groups opened since `mark`, newest first.
+    void undoTo(std::size_t mark) {
+        while (batchUndo.size() > mark) {
+            Undo& u = batchUndo.back();
+            if (u.all) {
+                values = std::move(*u.all);
+            } else if (u.before) {
+                values.insert_or_assign(std::move(u.key), std::move(*u.before));
+            } else {
+                values.erase(u.key);
+            }
+            batchUndo.pop_back();
+        }
+    }
+
+    // Saves the outermost group's writes in one transaction.
+    bool commitBatch() {
+        KeySet keys = std::move(batchKeys);
+        batchKeys.clear();
+        batchUndo.clear();
+        const bool cleared = std::exchange(batchCleared, false);
+        if (!db || (keys.empty() && !cleared)) return db != nullptr && !readOnly;
+
+        int rc = run(begin.get());
+        if (rc == SQLITE_OK && cleared) rc = run(removeAll.get());
+        if (cleared) {
+            for (auto it = values.begin(); rc == SQLITE_OK && it != values.end(); ++it)
+                rc = bindAndStep(it->first, it->second);
+        } else {
+            for (auto it = keys.begin(); rc == SQLITE_OK && it != keys.end(); ++it)
+                rc = saveKey(*it);
+        }
+        if (rc == SQLITE_OK) rc = run(commit.get());
+        if (rc != SQLITE_OK) {
+            const std::string reason = describe(db.get(), rc);
+            if (!sqlite3_get_autocommit(db.get())) run(rollback.get());
+            const std::string what = cleared ? std::string("the cleared settings") : keyList(keys);
+            if (cleared) {
+                clearUnsaved = true;
+                unsaved.clear();
+                for (const auto& [k, v] : values) unsaved.emplace(k);
+            } else {
+                for (const std::string& k : keys) unsaved.emplace(k);
+            }
+            failures.report(rc, "settings: could not save " + what + " to " + path.string() + ": " +
+                                    reason + "; the values hold until the game quits");
+            return false;
+        }
+        if (cleared) {
+            unsaved.clear();
+            clearUnsaved = false;
+        } else {
+            for (const std::string& k : keys) unsaved.erase(k);
+        }
+        committed();
+        return !readOnly;
+    }
+
+    // Writes what earlier failures left behind, in one transaction. True when nothing is left.
+    bool saveUnsaved() {
+        if (unsaved.empty() && !clearUnsaved) return true;
+        if (!db) return false;
         bool ok = run(begin.get()) == SQLITE_OK;
         if (ok && clearUnsaved) ok = run(removeAll.get()) == SQLITE_OK;
-        for (auto it = unsaved.begin(); ok && it != unsaved.end(); ++it) {
-            const auto found = values.find(*it);
-            if (found != values.end()) ok = bindAndStep(found->first, found->second) == SQLITE_OK;
-        }
+        for (auto it = unsaved.begin(); ok && it != unsaved.end(); ++it)
+            ok = saveKey(*it) == SQLITE_OK;
         if (ok) ok = run(commit.get()) == SQLITE_OK;
         if (!ok) {
             if (!sqlite3_get_autocommit(db.get())) run(rollback.get());
-            return;
+            return false;
         }
         Log::info("settings: saving to " + path.string() + " works again; wrote " +
                   std::to_string(unsaved.size()) + " values that had not been saved");
@@ -398,6 +518,25 @@ struct SettingsStore::Impl {
         clearUnsaved = false;
         failures.reset();
         if (checkpointer) checkpointer->noteCommit();
+        return true;
+    }
+
+    void committed() {
+        if (checkpointer) checkpointer->noteCommit();
+        saveUnsaved();
+    }
+
+    // At close: one last try, then one line naming what never reached the file.
+    void reportUnsavedAtClose() {
+        if (unsaved.empty() && !clearUnsaved) return;
+        if (!readOnly && saveUnsaved()) return;
+        std::string what;
+        if (!unsaved.empty())
+            what = keyList(unsaved) + (unsaved.size() == 1 ? " was" : " were") + " not saved";
+        if (clearUnsaved)
+            what += std::string(what.empty() ? "" : "; ") + "clearing the settings was not saved";
+        Log::error("settings: " + what + (path.empty() ? "" : " to " + path.string()) +
+                   "; those changes are lost");
     }
 };
 
@@ -531,7 +670,7 @@ OpenOutcome SettingsStore::Impl::load() {
     return OpenOutcome::Ok;
 }
 
-OpenOutcome SettingsStore::Impl::openDb(bool immutable, const Options& options) {
+OpenOutcome SettingsStore::Impl::openDb(bool snapshot, const Options& options) {
     closeDb();
     values.clear();
     problem.clear();
@@ -554,10 +693,19 @@ OpenOutcome SettingsStore::Impl::openDb(bool immutable, const Options& options) 
 
     sqlite3* raw = nullptr;
     int rc = 0;
-    if (immutable) {
-        // Read-only fallback for a WAL file whose directory we cannot write (no -shm possible).
-        rc = sqlite3_open_v2(fileUri(path, "?immutable=1").c_str(), &raw,
-                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (snapshot) {
+        // Read-only fallback for a file we cannot write (read-only directory or file, full
+        // disk): read it without creating or growing any file. With a log to replay, its index
+        // lives in this connection's memory (exclusive locking mode: no -shm is made) and no
+        // file locks are taken ("unix-none"): the data directory's lock keeps every other game
+        // out. Without one the file is read as it stands.
+        std::error_code walError;
+        const bool log =
+            std::filesystem::file_size(path.string() + "-wal", walError) > 0 && !walError;
+        rc = sqlite3_open_v2(fileUri(path, log ? "?mode=ro" : "?immutable=1").c_str(), &raw,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                             log ? "unix-none" : nullptr);
+        if (rc == SQLITE_OK && log) rc = exec(raw, "PRAGMA locking_mode=EXCLUSIVE");
     } else {
         rc = sqlite3_open_v2(path.c_str(), &raw,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
@@ -595,6 +743,7 @@ OpenOutcome SettingsStore::Impl::openDb(bool immutable, const Options& options) 
     if (outcome != OpenOutcome::Ok) return outcome;
 
     upsert = prepare(d, kUpsertSql, &rc);
+    if (rc == SQLITE_OK) removeOne = prepare(d, "DELETE FROM prefs WHERE key = ?1", &rc);
     if (rc == SQLITE_OK) removeAll = prepare(d, "DELETE FROM prefs", &rc);
     if (rc == SQLITE_OK) begin = prepare(d, "BEGIN", &rc);
     if (rc == SQLITE_OK) commit = prepare(d, "COMMIT", &rc);
@@ -668,6 +817,7 @@ bool SettingsStore::open(const std::filesystem::path& dataDir) {
 bool SettingsStore::open(const std::filesystem::path& dataDir, const Options& options) {
     close();
     Impl& m = *impl_;
+    m.wantedFile = true;
     if (dataDir.empty()) {
         Log::error("settings: no data directory given; settings hold until the game quits");
         return false;
@@ -703,11 +853,10 @@ bool SettingsStore::open(const std::filesystem::path& dataDir, const Options& op
                    target.string() + " and started with empty settings");
         outcome = m.openDb(false, options);
     }
-    const bool writable =
-        ::access(dataDir.c_str(), W_OK) == 0 && ::access(m.path.c_str(), W_OK) == 0;
-    if (outcome == OpenOutcome::Unavailable && !writable && std::filesystem::exists(m.path, ec)) {
-        // A WAL file in a directory we cannot write has no shared-memory file: read it as
-        // immutable.
+    if (outcome == OpenOutcome::Unavailable && std::filesystem::is_regular_file(m.path, ec) &&
+        std::filesystem::file_size(m.path, ec) > 0) {
+        // The file is there but cannot be used for writing: play with what it holds rather
+        // than as a new player.
         const std::string reason = m.problem;
         if (m.openDb(true, options) == OpenOutcome::Ok) {
             Log::error("settings: cannot write " + where + " (" + reason +
@@ -738,12 +887,18 @@ void SettingsStore::openInMemory() {
 
 void SettingsStore::close() {
     Impl& m = *impl_;
+    if (m.inBatch()) {
+        m.batchMarks.clear();
+        m.commitBatch();
+    }
+    m.reportUnsavedAtClose();
     m.closeDb();
     m.values.clear();
     m.unsaved.clear();
     m.clearUnsaved = false;
     m.failures.reset();
     m.path.clear();
+    m.wantedFile = false;
 }
 
 bool SettingsStore::isPersistent() const {
@@ -776,6 +931,7 @@ std::string SettingsStore::getString(std::string_view key) const {
 void SettingsStore::setInt(std::string_view key, std::int32_t value) {
     Impl& m = *impl_;
     if (!m.acceptable(key, sizeof value)) return;
+    m.noteBatchWrite(key);
     auto it = m.values.find(key);
     if (it == m.values.end()) it = m.values.emplace(std::string(key), Value{}).first;
     Value& v = it->second;
@@ -788,6 +944,7 @@ void SettingsStore::setInt(std::string_view key, std::int32_t value) {
 void SettingsStore::setString(std::string_view key, std::string_view value) {
     Impl& m = *impl_;
     if (!m.acceptable(key, value.size())) return;
+    m.noteBatchWrite(key);
     auto it = m.values.find(key);
     if (it == m.values.end()) it = m.values.emplace(std::string(key), Value{}).first;
     Value& v = it->second;
@@ -798,8 +955,40 @@ void SettingsStore::setString(std::string_view key, std::string_view value) {
 }
 
 void SettingsStore::clear() {
-    impl_->values.clear();
-    impl_->persistClear();
+    Impl& m = *impl_;
+    if (m.inBatch()) {
+        m.batchUndo.push_back({{}, std::nullopt, std::move(m.values)});
+        m.values.clear();
+        m.batchKeys.clear();
+        m.batchCleared = true;
+        return;
+    }
+    m.values.clear();
+    m.persistClear();
+}
+
+void SettingsStore::beginBatch() {
+    impl_->batchMarks.push_back(impl_->batchUndo.size());
+}
+
+bool SettingsStore::endBatch(bool keep) {
+    Impl& m = *impl_;
+    if (!m.inBatch()) return isPersistent();
+    const std::size_t mark = m.batchMarks.back();
+    m.batchMarks.pop_back();
+    if (!keep) m.undoTo(mark);
+    if (m.inBatch()) return keep;  // the outermost group saves
+    if (!keep) {
+        // Nothing of the group reached the file: only the outermost end writes.
+        m.batchKeys.clear();
+        m.batchCleared = false;
+        return false;
+    }
+    return m.commitBatch();
+}
+
+bool SettingsStore::inBatch() const {
+    return impl_->inBatch();
 }
 
 std::size_t SettingsStore::size() const {

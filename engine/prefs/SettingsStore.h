@@ -73,6 +73,16 @@ public:
     // Removes every key, durably.
     void clear();
 
+    // Groups writes so that they are saved together or not at all (a purchase's ownership key and
+    // its coin charge). Inside a group, writes show to reads at once; endBatch() saves them in one
+    // transaction before it returns. Groups nest: the outermost end saves. endBatch(false) undoes
+    // the group's writes instead. A group that cannot be saved keeps its values for the run, like
+    // a single write, and they are saved together once saving works again. Returns true when the
+    // group is in the file (false in memory, read-only, or on a failure, which is logged).
+    void beginBatch();
+    bool endBatch(bool keep = true);
+    bool inBatch() const;
+
     std::size_t size() const;  // number of keys
 
 private:

@@ -16,6 +16,7 @@
 #define TINYGLTF_NO_EXTERNAL_IMAGE
 #include <tiny_gltf.h>
 
+#include "engine/core/AssetPath.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -571,45 +572,52 @@ void Model::pose(const ModelAnimation* clip, float seconds, std::span<Mat4> out)
     }
 }
 
-std::shared_ptr<const Model> loadModel(const std::filesystem::path& file, std::string& error) {
+namespace {
+
+std::shared_ptr<const Model> parseModel(const std::string& bytes, const std::string& name,
+                                        std::string& error) {
     tinygltf::TinyGLTF loader;
     tinygltf::Model g;
     std::string err, warn;
-    const bool ok = loader.LoadBinaryFromFile(&g, &err, &warn, file.string());
+    const bool ok = loader.LoadBinaryFromMemory(
+        &g, &err, &warn, reinterpret_cast<const unsigned char*>(bytes.data()),
+        static_cast<unsigned int>(bytes.size()));
     if (!ok) {
         while (!err.empty() && (err.back() == '\n' || err.back() == '\r')) err.pop_back();
-        error =
-            file.string() + ": not a readable glTF binary" + (err.empty() ? "" : " (" + err + ")");
+        error = name + ": not a readable glTF binary" + (err.empty() ? "" : " (" + err + ")");
         return nullptr;
     }
     auto model = std::make_shared<Model>();
     Builder b(g, *model);
     std::string why;
     if (!b.build(why)) {
-        error = file.string() + ": " + why;
+        error = name + ": " + why;
         return nullptr;
     }
     return model;
 }
 
-std::shared_ptr<const Model> ModelCache::get(const std::string& assetPath) {
-    for (const auto& [path, model] : models_)
-        if (path == assetPath) return model;
-    std::shared_ptr<const Model> model;
-    const std::filesystem::path rel(assetPath);
-    // Scene files name models under the assets root; nothing outside it is read.
-    bool inside = !assetPath.empty() && rel.is_relative();
-    for (const auto& part : rel)
-        if (part == "..") inside = false;
-    if (!inside) {
-        Log::error("render: model path \"" + assetPath +
-                   "\" is not a path under the assets folder");
-    } else {
-        std::string error;
-        model = loadModel(root_ / rel, error);
-        if (!model) Log::error("render: " + error);
+}  // namespace
+
+std::shared_ptr<const Model> loadModel(const std::filesystem::path& file, std::string& error) {
+    std::string bytes, why;
+    if (!readRegularFile(file, bytes, why)) {
+        error = file.string() + ": " + why;
+        return nullptr;
     }
-    models_.emplace_back(assetPath, model);
+    return parseModel(bytes, file.string(), error);
+}
+
+std::shared_ptr<const Model> ModelCache::get(const std::string& assetPath) {
+    if (auto it = models_.find(assetPath); it != models_.end()) return it->second;
+    // Scene files name models under the assets root; nothing outside it is read.
+    std::string bytes, error;
+    std::shared_ptr<const Model> model;
+    if (!readAssetFile(root_, assetPath, bytes, error))
+        Log::error("render: model \"" + assetPath + "\": " + error);
+    else if (!(model = parseModel(bytes, assetPath, error)))
+        Log::error("render: " + error);
+    models_.emplace(assetPath, model);
     return model;
 }
 

@@ -17,6 +17,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/math/Types.h"
@@ -118,8 +119,8 @@ struct Model {
 // what is wrong with it.
 std::shared_ptr<const Model> loadModel(const std::filesystem::path& file, std::string& error);
 
-// Models by asset path (relative to the assets root), loaded once. Failures are remembered, so
-// a broken file costs one log line, not one a frame.
+// Models by asset path (relative to the assets root, never outside it), loaded once. Failures
+// are remembered, so a broken file costs one log line, not one a frame.
 class ModelCache {
 public:
     explicit ModelCache(std::filesystem::path assetsRoot) : root_(std::move(assetsRoot)) {}
@@ -128,7 +129,7 @@ public:
 
 private:
     std::filesystem::path root_;
-    std::vector<std::pair<std::string, std::shared_ptr<const Model>>> models_;
+    std::unordered_map<std::string, std::shared_ptr<const Model>> models_;
 };
 
 }  // namespace engine

@@ -139,7 +139,12 @@ void UiSystem::pointerDown(Vec2 point, int pointerId) {
     auto held = std::find_if(presses_.begin(), presses_.end(),
                              [&](const Press& p) { return p.pointerId == pointerId; });
     if (held != presses_.end()) release(held);  // a lost release: drop it
+    if (worldPress_ && worldPress_->pointerId == pointerId) worldPress_.reset();
 
+    if (!pick(point)) {
+        worldPress_ = WorldPress{point, pointerId, ++worldPressSerial_};
+        return;
+    }
     Selectable* s = selectableAt(point);
     if (!s || !s->usable()) return;
     s->pressed_ = true;
@@ -161,6 +166,7 @@ void UiSystem::pointerMove(Vec2 point, int pointerId) {
 }
 
 void UiSystem::pointerUp(Vec2 point, int pointerId) {
+    if (worldPress_ && worldPress_->pointerId == pointerId) worldPress_.reset();
     auto held = std::find_if(presses_.begin(), presses_.end(),
                              [&](const Press& p) { return p.pointerId == pointerId; });
     if (held == presses_.end()) return;
@@ -176,6 +182,7 @@ void UiSystem::pointerUp(Vec2 point, int pointerId) {
 }
 
 void UiSystem::cancelPointers() {
+    worldPress_.reset();
     while (!presses_.empty()) release(presses_.begin());
 }
 

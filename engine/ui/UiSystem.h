@@ -9,6 +9,7 @@
 // Screen space is pixels, origin bottom-left, y up (ScreenRect.h). Pointer positions from a
 // window system (origin top-left) go through fromTopLeft first.
 
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -73,6 +74,16 @@ public:
     // Drops every press without acting (focus lost, scene changed).
     void cancelPointers();
 
+    // A press that no UI object took went through to the world behind the UI (a 3D preview
+    // turned by dragging). Present from the press until its pointer is released; `serial` grows
+    // with every such press, so a reader can tell a new one from the one it already saw.
+    struct WorldPress {
+        Vec2 point{0.0f, 0.0f};
+        int pointerId = 0;
+        unsigned serial = 0;
+    };
+    const std::optional<WorldPress>& worldPress() const { return worldPress_; }
+
     // ---- headless operation (tests, the scenario runner): the same rules as a pointer, with
     // no layout and no hit test. Each acts only when the widget is usable() and returns whether
     // it did.
@@ -107,6 +118,8 @@ private:
     std::vector<UiElement> elements_;
     std::unordered_map<const GameObject*, std::size_t> indexOf_;
     std::vector<Press> presses_;
+    std::optional<WorldPress> worldPress_;
+    unsigned worldPressSerial_ = 0;
 };
 
 }  // namespace engine

@@ -14,6 +14,14 @@
 
 namespace engine {
 
+// A game controller (SDL's mapping: an Xbox-style layout whatever the make).
+enum class PadButton : std::uint8_t {
+    A, B, X, Y, Back, Start, LeftStick, RightStick, LeftShoulder, RightShoulder,
+    DpadUp, DpadDown, DpadLeft, DpadRight, Count
+};
+// Sticks in -1..1 (x right, y down, as the controller reports it), triggers in 0..1.
+enum class PadAxis : std::uint8_t { LeftX, LeftY, RightX, RightY, LeftTrigger, RightTrigger, Count };
+
 struct WindowEvents {
     std::function<void(Key, bool down)> key;
     std::function<void(MouseButton, bool down, Vec2 pixel)> mouseButton;  // pixel: origin top-left
@@ -22,7 +30,9 @@ struct WindowEvents {
     // Fingers in pixels (origin top-left), with the finger's id.
     std::function<void(std::int64_t finger, Vec2 pixel, int phase /*0 down, 1 move, 2 up*/)> finger;
     std::function<void()> quit;
-    std::function<void()> focusLost;
+    std::function<void()> focusLost;  // also when the window is minimised
+    std::function<void(PadButton, bool down)> padButton;
+    std::function<void(PadAxis, float value)> padAxis;
 };
 
 class Window {

@@ -24,6 +24,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Model.h"
 #include "engine/render/ParticleEmitter.h"
+#include "engine/render/PoseInterpolator.h"
 #include "engine/render/RenderList.h"
 
 namespace engine {
@@ -680,14 +681,25 @@ Mat4 sunMatrix(Vec3 towardsSun, Vec3 centre, float radius, int texels) {
 
 }  // namespace
 
+void WorldRenderer::rememberPoses(PoseInterpolator& poses, const World& world) {
+    auto remember = [&](const auto& list) {
+        for (const auto* c : list)
+            if (&c->world() == &world) poses.remember(c->transform());
+    };
+    remember(RenderList<MeshRenderer>::all());
+    remember(RenderList<SkinnedMeshRenderer>::all());
+    remember(RenderList<ParticleEmitter>::all());
+    remember(RenderList<Light>::all());
+}
+
 bool WorldRenderer::draw(World& world, const Camera* camera, Vec2 screen) {
     Impl& d = *impl_;
     stats_ = {};
     if (!camera) return false;
     const double now = world.time().time;
     const float aspect = screen.x / std::max(1.0f, screen.y);
-    const Mat4 cameraPose =
-        poseLookup_ ? poseLookup_(camera->transform()) : camera->transform().localToWorld();
+    const Mat4 cameraPose = poses_ ? poses_->localToWorld(camera->transform(), alpha_)
+                                   : camera->transform().localToWorld();
     const Vec3 eye = Vec3(cameraPose[3]);
     const Quat camRot = glm::quat_cast(glm::mat3(glm::normalize(Vec3(cameraPose[0])),
                                                  glm::normalize(Vec3(cameraPose[1])),
@@ -696,7 +708,9 @@ bool WorldRenderer::draw(World& world, const Camera* camera, Vec2 screen) {
     const Mat4 viewProj = camera->projection(aspect) * view;
     const Frustum frustum(viewProj);
     const SceneLook look = lookOf(RenderSettings::active());
-    auto pose = [&](const Transform& t) { return poseLookup_ ? poseLookup_(t) : t.localToWorld(); };
+    auto pose = [&](const Transform& t) {
+        return poses_ ? poses_->localToWorld(t, alpha_) : t.localToWorld();
+    };
 
     // ---- the sun: the first enabled directional light of this world
     Vec3 sunDir = glm::normalize(Vec3(0.45f, 0.8f, -0.35f));

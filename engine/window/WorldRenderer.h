@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
 
 #include "engine/math/Types.h"
@@ -21,6 +20,7 @@ namespace engine {
 class World;
 class Camera;
 class Transform;
+class PoseInterpolator;
 
 // Knobs with their defaults, affordable on software GL.
 struct WorldRenderSettings {
@@ -48,10 +48,15 @@ public:
     WorldRenderer(const WorldRenderer&) = delete;
     WorldRenderer& operator=(const WorldRenderer&) = delete;
 
-    // Where a transform is drawn; by default its current pose. A fixed-step loop sets one that
-    // blends the last two steps by its interpolation factor.
-    using PoseLookup = std::function<Mat4(const Transform&)>;
-    void setPoseLookup(PoseLookup lookup) { poseLookup_ = std::move(lookup); }
+    // Where things are drawn: by default their current poses; with `poses`, `alpha` of the way
+    // from the pose remembered before the last fixed step to the current one.
+    void setPoses(const PoseInterpolator* poses, float alpha) {
+        poses_ = poses;
+        alpha_ = alpha;
+    }
+    // Remembers the poses of everything this renderer draws of `world` (a fixed-step loop calls
+    // it before the last step of a displayed frame).
+    static void rememberPoses(PoseInterpolator& poses, const World& world);
 
     // Draws `world` from `camera` into the bound framebuffer of `screen` pixels (depth cleared
     // by the caller). Returns false when there was nothing to draw from (no camera).
@@ -63,7 +68,8 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
-    PoseLookup poseLookup_;
+    const PoseInterpolator* poses_ = nullptr;
+    float alpha_ = 1.0f;
     RenderStats stats_;
     WorldRenderSettings settings_;
 };

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "engine/core/ActorRegistry.h"
 #include "engine/core/Component.h"
 
 namespace game {
@@ -18,6 +19,10 @@ public:
     std::string RewardName;
 
     void Start() override;
+
+private:
+    engine::ActorLink scripts_{"Scripts"};
+    engine::ActorLink player_{"FPS Player"};
 };
 
 }  // namespace game

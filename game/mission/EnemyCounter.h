@@ -25,6 +25,7 @@ public:
     bool flag = false;              // armed at start, cleared once completion is reported
     engine::Ref<engine::Text> EnemyCountText;
 
+    void Awake() override;  // enrolls "Scripts" with the actor registry, as GameStat does
     void Start() override;
     void Update() override;
 };

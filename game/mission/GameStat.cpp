@@ -5,7 +5,9 @@
 #include <string>
 
 #include "engine/audio/AudioListener.h"
+#include "engine/core/ActorRegistry.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/platform/Platform.h"
@@ -14,12 +16,15 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "game/frontend/SceneLoad.h"
+#include "game/mission/Coins.h"
 #include "game/mission/EnemyCounter.h"
-#include "game/mission/KitAccess.h"
 #include "game/mission/MissionEvents.h"
 #include "game/mission/MissionIndex.h"
 #include "game/mission/SaveKeys.h"
 #include "game/monetisation/AdsManager.h"
+#include "kit/player/MouseLook.h"
+#include "kit/player/PlayerBody.h"
+#include "kit/player/WeaponBehavior.h"
 
 namespace game {
 
@@ -55,9 +60,36 @@ AdsManager* ads() { return AdsManager::Instance.get(); }
 
 EnemyCounter* GameStat::enemyCounter() const { return getComponent<EnemyCounter>(); }
 
+template <class T>
+T* GameStat::resolve(const Ref<GameObject>& field, KitLink<T>& link, const char* what) {
+    GameObject* object = field.get();
+    if (link.on.get() != object || (object && !link.component)) {
+        link.on = object;
+        link.component = object ? object->getComponent<T>() : nullptr;
+        if (object && !link.component && !link.reported) {
+            link.reported = true;
+            Log::warning(describeComponent(*this) + ": \"" + object->name() + "\" has no " + what);
+        }
+    }
+    return link.component.get();
+}
+
+kit::PlayerBody* GameStat::playerBody() {
+    return resolve(PlayerScr, playerBody_, "player body (PlayerScr)");
+}
+
+kit::WeaponBehavior* GameStat::grenadeWeapon() {
+    return resolve(GrenadeWeapon, grenadeWeapon_, "weapon behaviour (GrenadeWeapon)");
+}
+
+kit::MouseLook* GameStat::mouseLook() {
+    return resolve(MouseScr, mouseLook_, "mouse look (MouseScr)");
+}
+
 // ---- creation, start-up, frame
 
 void GameStat::Awake() {
+    ActorRegistry::of(world()).enroll(gameObject());
     Time::setTimeScale(1.0f);
     SelectedLevel = missionIndexFor(Prefs::GetInt(keys::kSelectedLevel), missionCount());
 
@@ -84,12 +116,14 @@ void GameStat::Start() {
 }
 
 void GameStat::Update() {
-    if (float* hp = kit_access::hitPoints(PlayerScr.get())) {
-        setText(HealthText, std::to_string(truncated(*hp / 10.0f)));
+    if (const kit::PlayerBody* body = playerBody()) {
+        const float hp = body->hitPoints;
+        setText(HealthText, std::to_string(truncated(hp / 10.0f)));
         if (HealthBar)
-            if (Image* bar = HealthBar->getComponent<Image>()) bar->setFillAmount(*hp / 1000.0f);
+            if (Image* bar = HealthBar->getComponent<Image>()) bar->setFillAmount(hp / 1000.0f);
     }
-    if (int* grenades = kit_access::ammo(GrenadeWeapon.get())) setText(GrenadeCountText, std::to_string(*grenades));
+    if (const kit::WeaponBehavior* grenade = grenadeWeapon())
+        setText(GrenadeCountText, std::to_string(grenade->ammo));
 }
 
 void GameStat::OnDestroy() {
@@ -121,6 +155,8 @@ void GameStat::OnMissionAccomplishedPanel() { show(MissionAccomplishedPanel, tru
 
 void GameStat::OnCompletePanel() {
     show(CompletePanel, true);
+    // Nothing lies past an episode's last mission: its results lead Home only.
+    if (SelectedLevel >= missionCount() - 1) show(NextButton, false);
     if (AdsManager* a = ads()) a->ShowBanner(kBannerPlacement);
     if (SelectedLevel % 2 != 0) show(RewardPanel, true);
     SetCompleteReward();
@@ -129,8 +165,10 @@ void GameStat::OnCompletePanel() {
 int GameStat::rewardTotal() const {
     const EnemyCounter* counter = enemyCounter();
     const int kills = counter ? counter->TotalEnemies : 0;
-    return HeadshotCount * kHeadshotReward + kills * kKillReward + CoinsPickUpCount * kCoinPickupReward +
-           kCompletionBonus;
+    return coins::total(
+        {coins::times(HeadshotCount, kHeadshotReward), coins::times(kills, kKillReward),
+         coins::times(CoinsPickUpCount, kCoinPickupReward), kCompletionBonus},
+        "the mission's reward");
 }
 
 void GameStat::SetCompleteReward() {
@@ -139,9 +177,10 @@ void GameStat::SetCompleteReward() {
     setText(TotalKillsText, std::to_string(kills));
     setText(TotalHeadshotText, std::to_string(HeadshotCount));
     setText(TotalCoinsPickText, std::to_string(CoinsPickUpCount));
-    setText(TotalKillsRewardText, std::to_string(kills * kKillReward));
-    setText(TotalHeadshotRewardText, std::to_string(HeadshotCount * kHeadshotReward));
-    setText(TotalCoinsPickTextReward, std::to_string(CoinsPickUpCount * kCoinPickupReward));
+    setText(TotalKillsRewardText, std::to_string(coins::times(kills, kKillReward)));
+    setText(TotalHeadshotRewardText, std::to_string(coins::times(HeadshotCount, kHeadshotReward)));
+    setText(TotalCoinsPickTextReward,
+            std::to_string(coins::times(CoinsPickUpCount, kCoinPickupReward)));
     setText(TotalRewardText, std::to_string(rewardTotal()));
     payOwedReward();
 }
@@ -149,7 +188,7 @@ void GameStat::SetCompleteReward() {
 void GameStat::payOwedReward() {
     if (!rewardOwed_) return;
     rewardOwed_ = false;
-    Prefs::SetInt(keys::kCoins, Prefs::GetInt(keys::kCoins) + rewardTotal());
+    coins::add(rewardTotal());
 }
 
 void GameStat::FailFunction() {
@@ -197,7 +236,7 @@ void GameStat::Resume() {
 
 void GameStat::SetSensitivity() {
     if (!SensitivitySlider) return;
-    if (float* s = kit_access::sensitivity(MouseScr.get())) *s = SensitivitySlider->value();
+    if (kit::MouseLook* look = mouseLook()) look->sensitivity = SensitivitySlider->value();
 }
 
 void GameStat::SetMusic() {

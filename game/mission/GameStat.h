@@ -10,8 +10,11 @@
 // A completed run's reward is paid exactly once: with the results, or when the run is left
 // before they show (a way out pressed, or the scene replaced).
 //
-// The kit's player body, grenade weapon and mouse look are reached by their registered fields
-// (KitAccess.h); the fields below name the objects that carry them.
+// The kit's player body, grenade weapon and mouse look are reached by type on the objects that
+// PlayerScr, GrenadeWeapon and MouseScr name, looked up once and kept (looked up again only when
+// a field names another object; an object without the component is logged once). The controller
+// is the kit's MissionController (the player body's failure report) and enrolls "Scripts" with
+// the actor registry when it is created.
 
 #include <string>
 #include <vector>
@@ -19,17 +22,24 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Transform.h"
+#include "kit/GameLinks.h"
 
 namespace engine {
 class Text;
 class Slider;
 }  // namespace engine
 
+namespace kit {
+class PlayerBody;
+class WeaponBehavior;
+class MouseLook;
+}  // namespace kit
+
 namespace game {
 
 class EnemyCounter;
 
-class GameStat : public engine::Behaviour {
+class GameStat : public engine::Behaviour, public kit::MissionController {
 public:
     static constexpr const char* kBannerPlacement = "TopCenter";
     static constexpr float kMissionAccomplishedDelay = 1.5f;
@@ -85,6 +95,7 @@ public:
     engine::Ref<engine::Text> TotalRewardText;
     engine::Ref<engine::GameObject> FireButton;
     engine::Ref<engine::GameObject> Tick;
+    engine::Ref<engine::GameObject> NextButton;  // hidden on the results of the last mission
 
     void Awake() override;  // creation
     void Start() override;
@@ -93,7 +104,7 @@ public:
 
     // ---- completion and failure
     void CompleteFunction();
-    void FailFunction();
+    void FailFunction() override;
     void OnMissionAccomplishedPanel();
     void OnCompletePanel();
     void SetCompleteReward();
@@ -127,12 +138,30 @@ public:
     int missionCount() const { return static_cast<int>(Levels.size()); }
     EnemyCounter* enemyCounter() const;
 
+    // The kit components that the fields name, or null.
+    kit::PlayerBody* playerBody();
+    kit::WeaponBehavior* grenadeWeapon();
+    kit::MouseLook* mouseLook();
+
 private:
+    // A component of the kit found on the object a field names, kept until the field changes.
+    template <class T>
+    struct KitLink {
+        engine::Ref<engine::GameObject> on;
+        engine::Ref<T> component;
+        bool reported = false;
+    };
+    template <class T>
+    T* resolve(const engine::Ref<engine::GameObject>& field, KitLink<T>& link, const char* what);
+
     void playClick();
     void payOwedReward();
     void leaveMission();
     bool rewardOwed_ = false;
     bool rewardSettled_ = false;  // owed once per run at most
+    KitLink<kit::PlayerBody> playerBody_;
+    KitLink<kit::WeaponBehavior> grenadeWeapon_;
+    KitLink<kit::MouseLook> mouseLook_;
 };
 
 }  // namespace game

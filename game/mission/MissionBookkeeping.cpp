@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/audio/AudioSource.h"
+#include "engine/core/ActorRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/prefs/Prefs.h"
@@ -20,6 +21,10 @@ namespace game {
 using namespace engine;
 
 // ---- enemy counter
+
+void EnemyCounter::Awake() {
+    ActorRegistry::of(world()).enroll(gameObject());
+}
 
 void EnemyCounter::Start() {
     SelectedLevel = missionIndexFor(Prefs::GetInt(keys::kSelectedLevel), static_cast<int>(LevelEnemies.size()));
@@ -39,8 +44,7 @@ void EnemyCounter::Update() {
 // ---- death handler
 
 void Die::Start() {
-    GameObject* scripts = World::get().find("Scripts");
-    CounterScr = scripts ? scripts->getComponent<EnemyCounter>() : nullptr;
+    CounterScr = scripts_.component<EnemyCounter>(*this, "an enemy counter");
 }
 
 void Die::DieFunction() {

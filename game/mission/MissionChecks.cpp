@@ -131,19 +131,19 @@ void checkController(const SceneDescription& d, Found gs, Reporter& r) {
                         (enemies < totals[i] ? "can never complete" : "completes before every enemy is down"));
     }
 
-    // The start event is sent in the controller's start-up; the handler must have started first.
-    // Starts run in scene order (objects depth first, then components in order).
-    bool before = false;
+    // The start event is sent in the controller's start-up; the handler raises its flag when it
+    // is created, which every object active at load does before any start-up, in any order.
+    bool created = false;
     bool any = false;
     for (Found f : componentsOfType(d, "FirebaseHandler", false)) {
         any = true;
-        if (!activeInHierarchy(d, f.object) || !componentAt(d, f).enabled) continue;
-        if (f.object < gs.object || (f.object == gs.object && f.component < gs.component)) before = true;
+        if (activeInHierarchy(d, f.object)) created = true;
     }
-    if (!before)
+    if (!created)
         r.error(gs.object, "GameStat", "",
-                any ? "the scene's FirebaseHandler starts after the mission controller (or never): place it earlier in "
-                      "the scene, active, so the mission's start event is sent"
+                any ? "the scene's FirebaseHandler is on an inactive object, so it is never "
+                      "created: no "
+                      "mission event would be sent"
                     : "no FirebaseHandler in the scene: no mission event would be sent");
 }
 

@@ -61,6 +61,7 @@ void registerGameStat(engine::TypeRegistry& r) {
             .field("TotalRewardText", &GameStat::TotalRewardText)
             .field("FireButton", &GameStat::FireButton)
             .field("Tick", &GameStat::Tick)
+            .field("NextButton", &GameStat::NextButton)
             .op("CompleteFunction", &GameStat::CompleteFunction)
             .op("FailFunction", &GameStat::FailFunction)
             .op("OnMissionAccomplishedPanel", &GameStat::OnMissionAccomplishedPanel)

@@ -3,6 +3,7 @@
 // made (the template's AddReward applies the reward when the copy starts), a pickup named
 // "ScarL" also gives weapon slot 3, and the pickup removes itself. Taken at most once.
 
+#include "engine/core/ActorRegistry.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 
@@ -20,6 +21,7 @@ public:
 
 private:
     bool taken_ = false;
+    engine::ActorLink weapons_{"FPS Weapons"};
 };
 
 }  // namespace game

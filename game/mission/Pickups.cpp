@@ -1,11 +1,15 @@
 // Pickups and the reward grants on their templates.
+#include "engine/core/ActorRegistry.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "game/mission/AddReward.h"
 #include "game/mission/GameStat.h"
 #include "game/mission/KitAccess.h"
 #include "game/mission/PickupReward.h"
+#include "kit/player/PlayerBody.h"
+#include "kit/player/WeaponBehavior.h"
 
 namespace game {
 
@@ -13,15 +17,7 @@ using namespace engine;
 
 namespace {
 
-constexpr const char* kScriptsObject = "Scripts";
-constexpr const char* kPlayerObject = "FPS Player";
-constexpr const char* kWeaponsObject = "FPS Weapons";
 constexpr const char* kPlayerTag = "Player";
-
-GameStat* missionController() {
-    GameObject* scripts = World::get().find(kScriptsObject);
-    return scripts ? scripts->getComponent<GameStat>() : nullptr;
-}
 
 }  // namespace
 
@@ -35,20 +31,24 @@ void PickupReward::take() {
     taken_ = true;
     if (RewardPrefab) instantiate(*RewardPrefab);
     if (name() == kScarLName)
-        if (GameObject* weapons = World::get().find(kWeaponsObject)) kit_access::giveSlot3(*weapons);
+        if (GameObject* weapons = weapons_.get(*this); weapons && !kit_access::giveSlot3(*weapons))
+            Log::warning(describeComponent(*this) + ": \"FPS Weapons\" has no weapons controller");
     destroy(gameObject());
 }
 
 void AddReward::Start() {
     if (RewardName == "Ammo") {
-        if (Component* weapon = kit_access::findActiveWeapon())
-            if (int* ammo = kit_access::ammo(*weapon)) *ammo += 10;
+        // The platform's find-first-of-a-kind search, as the rule says: any active weapon.
+        if (auto* weapon = world().findObjectOfType<kit::WeaponBehavior>()) weapon->ammo += 10;
     } else if (RewardName == "Coin") {
-        if (GameStat* controller = missionController()) controller->CoinsPickUpCount += 1;
+        if (auto* controller = scripts_.component<GameStat>(*this, "a mission controller"))
+            controller->CoinsPickUpCount += 1;
     } else if (RewardName == "MedKit") {
-        if (float* hp = kit_access::hitPoints(World::get().find(kPlayerObject))) *hp += 100.0f;
+        if (auto* body = player_.component<kit::PlayerBody>(*this, "a player body"))
+            body->hitPoints += 100.0f;
     } else if (RewardName == "Headshot") {
-        if (GameStat* controller = missionController()) controller->HeadshotCount += 1;
+        if (auto* controller = scripts_.component<GameStat>(*this, "a mission controller"))
+            controller->HeadshotCount += 1;
     }
 }
 

@@ -12,9 +12,10 @@ using namespace sdk::analytics;
 
 engine::Ref<FirebaseHandler> FirebaseHandler::instance;
 
-void FirebaseHandler::Awake() { instance = this; }
-
-void FirebaseHandler::Start() {
+// The whole start-up runs at creation, so that the flag is up before any component of the scene
+// starts: the mission controller's start event then holds whatever the order of the objects.
+void FirebaseHandler::Awake() {
+    instance = this;
     if (!engine::Network::isReachable()) return;
     App::checkAndFixDependenciesAsync().continueWith(continuation());
     isFirebaseEnabled = true;

@@ -1,7 +1,10 @@
 #include "game/monetisation/MonetisationTypes.h"
 
 #include "engine/core/TypeRegistry.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
 #include "game/monetisation/AdsManager.h"
+#include "game/monetisation/DailyRewardSystem.h"
 #include "game/monetisation/DemoScript.h"
 #include "game/monetisation/OrbisRewardedVideo.h"
 
@@ -43,6 +46,18 @@ void registerMonetisationTypes() {
                 b.op("ShowRewardedAdForCoins", &OrbisRewardedVideo::ShowRewardedAdForCoins)
                     .op("ShowRewardedAdForDoubleReward",
                         &OrbisRewardedVideo::ShowRewardedAdForDoubleReward);
+            });
+        r.add<DailyRewardSystem>(
+            "DailyRewardSystem", [](engine::TypeBuilder<DailyRewardSystem>& b) {
+                b.field("RewardTimer", &DailyRewardSystem::RewardTimer)
+                    .field("RewardButton", &DailyRewardSystem::RewardButton)
+                    .field("GetButtons", &DailyRewardSystem::GetButtons)
+                    .field("ReceivedImages", &DailyRewardSystem::ReceivedImages)
+                    .field("WaitForSeconds", &DailyRewardSystem::WaitForSeconds)
+                    .field("RewardNum", &DailyRewardSystem::RewardNum)
+                    .op("RewardClick", &DailyRewardSystem::RewardClick)
+                    .op("CheckButtons", &DailyRewardSystem::CheckButtons)
+                    .op("AddReward", &DailyRewardSystem::AddReward);
             });
         return true;
     }();

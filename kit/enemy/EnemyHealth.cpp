@@ -1,8 +1,11 @@
 #include "kit/enemy/EnemyHealth.h"
+#include "kit/KitLayers.h"
 
 #include <algorithm>
 #include <vector>
 
+#include "engine/core/ActorRegistry.h"
+#include "engine/core/Log.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
@@ -10,6 +13,7 @@
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
+#include "kit/GameLinks.h"
 #include "kit/enemy/Soldier.h"
 #include "kit/player/KitLinks.h"
 #include "kit/player/PlayerBody.h"
@@ -53,7 +57,10 @@ void EnemyHealth::die() {
     if (auto* soldier = getComponent<Soldier>()) soldier->setEnabled(false);
     if (auto* agent = getComponent<NavMeshAgent>()) agent->setEnabled(false);
     for (Collider* c : gameObject().getComponentsInChildren<Collider>(true)) c->setEnabled(false);
-    callOperationOn(gameObject(), "DieFunction");
+    if (auto* handler = getComponent<DeathHandler>())
+        handler->DieFunction();
+    else
+        Log::warning(describeComponent(*this) + " died without a death handler (DieFunction)");
 
     Transform& t = body ? *body : transform();
     dropFrom_ = t.localRotation();

@@ -1,7 +1,7 @@
 #pragma once
 // An enemy's health. Hits and explosions lower hitPoints; the first time they fall to 0 or below
-// after a hit, the enemy dies exactly once: "DieFunction" is called by name on the first behaviour
-// of this object that has it (the mission's death handler; nothing happens without one), every
+// after a hit, the enemy dies exactly once: DieFunction is called on the first death handler of
+// this object (kit::DeathHandler, the mission's Die; logged when there is none), every
 // collider below the enemy is switched off so later shots pass through, its soldier behaviour and
 // navigation agent stop, and the body drops over `dropTime`. Later hits change nothing.
 

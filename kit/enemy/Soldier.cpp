@@ -1,4 +1,5 @@
 #include "kit/enemy/Soldier.h"
+#include "kit/KitLayers.h"
 
 #include <cmath>
 
@@ -42,7 +43,7 @@ void Soldier::OnDisable() {
 
 bool Soldier::findPlayer() {
     if (body_ && body_->isActiveAndEnabled()) return true;
-    GameObject* p = world().find(kPlayerObject);
+    GameObject* p = playerLink_.get(*this);
     player_ = p;
     body_ = p ? p->getComponent<PlayerBody>() : nullptr;
     walker_ = p ? p->getComponent<PlayerWalker>() : nullptr;
@@ -86,9 +87,9 @@ bool Soldier::canSee(const Vec3& aim, float /*now*/) {
     return true;  // nothing between: the aim point is in the open
 }
 
-bool Soldier::hears(float now) const {
+bool Soldier::hears(float now) {
     if (!player_) return false;
-    GameObject* wo = body_ && body_->weaponObj ? body_->weaponObj.get() : world().find(kWeaponsObject);
+    GameObject* wo = body_ && body_->weaponObj ? body_->weaponObj.get() : weaponsLink_.get(*this);
     auto* pw = wo ? wo->getComponentInChildren<PlayerWeapons>(true) : nullptr;
     WeaponBehavior* w = pw ? pw->current() : nullptr;
     if (!w || w->silentShots || now > w->lastFireTime + kHeardFor) return false;

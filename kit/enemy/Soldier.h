@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "engine/core/ActorRegistry.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/math/Types.h"
@@ -80,7 +81,7 @@ public:
 private:
     void think(float now);
     bool canSee(const engine::Vec3& aimPoint, float now);
-    bool hears(float now) const;
+    bool hears(float now);
     void turnTowards(const engine::Vec3& point, float dt);
     engine::Transform& aimTransform() const { return model ? *model : transform(); }
     void shootAt(const engine::Vec3& aimPoint);
@@ -92,6 +93,8 @@ private:
     engine::Ref<PlayerBody> body_;
     engine::Ref<PlayerWalker> walker_;
     engine::Ref<engine::NavMeshAgent> agent_;
+    engine::ActorLink playerLink_{"FPS Player"};
+    engine::ActorLink weaponsLink_{"FPS Weapons"};
     float nextThink_ = 0.0f;
     float nextShot_ = 0.0f;
     int burstLeft_ = 0;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/ActorRegistry.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/math/Math.h"
@@ -37,13 +38,14 @@ void CameraAnims::Update() {
 
 void CameraFollow::Start() {
     if (!walker)
-        if (GameObject* p = world().find(kPlayerObject)) walker = p->getComponent<PlayerWalker>();
+        if (GameObject* p = ActorRegistry::of(world()).find(kPlayerObject))
+            walker = p->getComponent<PlayerWalker>();
     if (walker) eyeHeight = walker->midPos;
 }
 
 void CameraFollow::LateUpdate() {
     // The camera controller places the rig when the scene has one.
-    if (!walker || cameraController()) return;
+    if (!walker || controller_.get()) return;
     const float dt = Time::smoothDeltaTime() > 0.0f ? Time::smoothDeltaTime() : Time::deltaTime();
     const Transform& p = walker->transform();
     const float smoothing = walker->camDampSpeed > 0.0f ? walker->camDampSpeed : eyeSmoothing;

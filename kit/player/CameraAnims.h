@@ -6,6 +6,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/math/Types.h"
+#include "kit/player/CameraLink.h"
 
 namespace kit {
 
@@ -40,6 +41,9 @@ public:
 
     void Start() override;
     void LateUpdate() override;
+
+private:
+    CameraLinkHandle controller_;
 };
 
 }  // namespace kit

@@ -1,4 +1,5 @@
 #include "kit/player/Effects.h"
+#include "kit/KitLayers.h"
 
 #include "engine/core/Time.h"
 #include "engine/core/World.h"

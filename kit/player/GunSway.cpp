@@ -13,6 +13,8 @@ using namespace engine;
 void GunSway::Update() {
     const float dt = Time::deltaTime();
     if (dt <= 0.0f) return;
+    if (!mouseLook)
+        if (const CameraLink::Fields* cam = camera_.get()) mouseLook = cam->MouseLookComponent;
     const float dx = mouseLook ? mouseLook->horizontalDelta : 0.0f;
     const float dy = mouseLook ? mouseLook->verticalDelta : 0.0f;
     const float strafe = input && input->isActiveAndEnabled() ? input->moveX : 0.0f;

@@ -6,6 +6,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/math/Types.h"
+#include "kit/player/CameraLink.h"
 
 namespace kit {
 
@@ -18,7 +19,7 @@ public:
     float maxSway = 6.0f;
     float smoothSpeed = 8.0f;
     float strafeRoll = 3.0f;     // degrees at full strafe
-    engine::Ref<MouseLook> mouseLook;
+    engine::Ref<MouseLook> mouseLook;  // empty: the camera controller's MouseLookComponent
     engine::Ref<InputControl> input;
 
     float localSide = 0.0f;      // current yaw sway, degrees
@@ -27,6 +28,9 @@ public:
 
     void Update() override;
     void OnDisable() override;
+
+private:
+    CameraLinkHandle camera_;
 };
 
 }  // namespace kit

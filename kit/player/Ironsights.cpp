@@ -33,11 +33,12 @@ void Ironsights::Update() {
     side = math::lerp(side, math::clamp(-lookX * 0.5f - moveX * 0.6f, -2.0f, 2.0f), k);
     raise = math::lerp(raise, math::clamp(-lookY * 0.5f + airLift, -2.0f, 2.0f), k);
 
-    if (!weaponObj || cameraFlag("thirdPersonActive")) return;
+    if (!weaponObj) return;
+    if (const CameraLink::Fields* cam = camera_.get(); cam && cam->thirdPersonActive) return;
     const float sprint = walker && walker->sprintActive ? 1.0f : 0.0f;
     const float lag = 1.0f - aimBlend * 0.8f;  // aimed weapons sway less
     const Vec3 pos = math::lerp(hipPosition, aimPosition, aimBlend) + sprintOffset * sprint +
-                     Vec3{side * sideScale * lag, raise * raiseScale * lag - jumpAmt, 0.0f};
+                     Vec3{side * sideScale * lag, raise * raiseScale * lag + jumpAmt, 0.0f};
     weaponObj->transform().setLocalPosition(pos);
 }
 

@@ -7,6 +7,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/math/Types.h"
+#include "kit/player/CameraLink.h"
 
 namespace kit {
 
@@ -39,10 +40,13 @@ public:
     // ---- state
     float side = 0.0f;     // lateral lag from looking and strafing
     float raise = 0.0f;    // vertical lag from looking and jumping
-    float jumpAmt = 0.0f;  // gun lowered after a landing (written by the camera controller)
+    float jumpAmt = 0.0f;  // landing dip from the camera controller; negative lowers the gun
     float aimBlend = 0.0f; // 0 hip, 1 aimed
 
     void Update() override;
+
+private:
+    CameraLinkHandle camera_;  // in third person the camera places the weapon
 };
 
 }  // namespace kit

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/ActorRegistry.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/math/Math.h"
@@ -13,7 +14,7 @@ namespace kit {
 using namespace engine;
 
 void MouseLook::Start() {
-    if (!playerObj) playerObj = world().find(kPlayerObject);
+    if (!playerObj) playerObj = ActorRegistry::of(world()).find(kPlayerObject);
     if (!input && playerObj) input = playerObj->getComponent<InputControl>();
     // Face where the player was placed (the mission's spawn point).
     const Transform& facing = playerObj ? playerObj->transform() : transform();
@@ -53,11 +54,10 @@ void MouseLook::Update() {
     yawRotation = math::angleAxis(yaw + recoilX, kVecUp);
     // Positive engine pitch looks down; ours looks up.
     pitchRotation = math::angleAxis(-shownPitch, kVecRight);
-    if (!thirdPerson) {
-        transform().setRotation(viewRotation());
-        // The body faces where the view looks.
-        if (playerObj) playerObj->transform().setRotation(math::angleAxis(yaw, kVecUp));
-    }
+    if (!thirdPerson) transform().setRotation(viewRotation());
+    // The body faces where the view looks, except while the camera orbits it.
+    if (playerObj && !(thirdPerson && idleOrbit))
+        playerObj->transform().setRotation(math::angleAxis(yaw, kVecUp));
 }
 
 }  // namespace kit

@@ -2,7 +2,8 @@
 // Mouse look on the camera pivot: yaw and pitch from the look input times `sensitivity`
 // (degrees per unit of "Mouse X"/"Mouse Y"), recoil that recovers over time, and the pivot's
 // rotation in first person. In third person (`thirdPerson`, written by the camera controller) the
-// controller places the pivot and this component only keeps the angles.
+// controller places the pivot and this component only keeps the angles, turning the body to the
+// yaw unless the camera orbits an idle player (`idleOrbit`).
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"

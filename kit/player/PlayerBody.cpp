@@ -1,4 +1,5 @@
 #include "kit/player/PlayerBody.h"
+#include "kit/KitLayers.h"
 
 #include <algorithm>
 
@@ -8,6 +9,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/prefs/Prefs.h"
+#include "kit/GameLinks.h"
 #include "kit/player/InputControl.h"
 #include "kit/player/KitLinks.h"
 #include "kit/player/PlayerWalker.h"
@@ -25,10 +27,14 @@ PlayerWeapons* PlayerBody::weapons() const {
     return weaponObj ? weaponObj->getComponentInChildren<PlayerWeapons>(true) : nullptr;
 }
 
+void PlayerBody::Awake() {
+    ActorRegistry::of(world()).enroll(gameObject());
+}
+
 void PlayerBody::Start() {
     failArmed_ = true;
     gameType = Prefs::GetInt("Game Type");
-    if (!weaponObj) weaponObj = world().find(kWeaponsObject);
+    if (!weaponObj) weaponObj = ActorRegistry::of(world()).find(kWeaponsObject);
     if (detachFromRoot && transform().parent()) transform().setParent(nullptr, true);
     // The capsule must not collide with the player's own hit colliders.
     if (auto* capsule = getComponent<CharacterController>())
@@ -57,17 +63,35 @@ void PlayerBody::Update() {
 void PlayerBody::checkFailure() {
     if (!failArmed_ || !(hitPoints < kFailBelow)) return;
     failArmed_ = false;
-    if (GameObject* scripts = world().find(kScriptsObject)) callOperationOn(*scripts, "FailFunction");
+    if (auto* mission = scripts_.component<MissionController>(*this, "a mission controller"))
+        mission->FailFunction();
+}
+
+float PlayerBody::cameraBehind() {
+    const CameraLink::Fields* cam = camera_.get();
+    if (!cam || !cam->thirdPersonActive) return 0.0f;
+    return std::max(0.0f, cam->zoomDistance + cam->currentDistance);
 }
 
 void PlayerBody::autoFire() {
     if (Prefs::GetInt("AutoFire") != 1) return;
     GameObject* cam = mainCamera();
     if (!cam) return;
-    RayHit hit;
     const Transform& t = cam->transform();
-    if (!Physics::raycast(t.position(), t.forward(), hit, kAutoFireRange)) return;
-    GameObject* go = hit.gameObject();
+    const float behind = cameraBehind();
+    GameObject* go = nullptr;
+    if (behind > 0.0f) {
+        // From behind the player the ray meets the player's own colliders first: look past them.
+        for (const RayHit& h : Physics::raycastAll(t.position(), t.forward(), kAutoFireRange + behind)) {
+            const Transform* ht = h.transform();
+            if (ht && belongsTo(*ht, transform())) continue;
+            go = h.gameObject();
+            break;
+        }
+    } else {
+        RayHit hit;
+        if (Physics::raycast(t.position(), t.forward(), hit, kAutoFireRange)) go = hit.gameObject();
+    }
     if (!go || !go->compareTag(kHitBoxTag)) return;
     PlayerWeapons* pw = weapons();
     if (WeaponBehavior* w = pw ? pw->current() : nullptr) {
@@ -84,7 +108,8 @@ bool PlayerBody::use() {
                      : layers::mask({layers::kDefault, layers::kNpcBody, layers::kHitBox,
                                      layers::kObstacle, layers::kTerrain});
     const Transform& t = cam->transform();
-    for (const RayHit& h : Physics::raycastAll(t.position(), t.forward(), useRange, mask)) {
+    for (const RayHit& h :
+         Physics::raycastAll(t.position(), t.forward(), useRange + cameraBehind(), mask)) {
         const Transform* ht = h.transform();
         if (!ht || belongsTo(*ht, transform())) continue;
         useHitObject = h.gameObject();
@@ -95,10 +120,11 @@ bool PlayerBody::use() {
     return false;
 }
 
-void PlayerBody::applyDamage(float amount, const Vec3& /*from*/) {
+void PlayerBody::applyDamage(float amount, const Vec3& from) {
     if (dead || invulnerable || amount <= 0.0f) return;
     hitPoints = std::max(0.0f, hitPoints - amount);
     lastDamageTime = Time::time();
+    lastDamageFrom = from;
 }
 
 void PlayerBody::HealPlayer(float amount) {

@@ -4,18 +4,25 @@
 // what happens when the player goes down.
 //
 // Failure report: armed at start; in the first frame with hitPoints below 2 it disarms, finds the
-// object "Scripts" and calls "FailFunction" by name on the first behaviour there that has it (the
-// mission controller). It never reports again in the run, whatever later heals or hits do.
+// object "Scripts" (through the actor registry) and calls FailFunction on its mission controller
+// (kit::MissionController). It never reports again in the run, whatever later heals or hits do.
+//
+// The body enrolls its object ("FPS Player") with the actor registry when it wakes.
 //
 // Auto fire, every frame: when the setting "AutoFire" reads exactly 1 and a ray from the main
 // camera along its forward, up to 100 units, first hits a collider whose object is tagged
 // "HitBox", the current weapon fires.
+//
+// In third person the camera sits behind the player (the controller's `zoomDistance` plus its
+// line-of-sight correction `currentDistance`), so both rays reach that much farther.
 
 #include <cstdint>
 
+#include "engine/core/ActorRegistry.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/math/Types.h"
+#include "kit/player/CameraLink.h"
 
 namespace kit {
 
@@ -44,10 +51,12 @@ public:
     // ---- state
     bool dead = false;
     float lastDamageTime = -10.0f;
+    engine::Vec3 lastDamageFrom{0.0f};  // where the last damage came from (the HUD points there)
     engine::Ref<engine::GameObject> useHitObject;  // what the last use ray hit
     engine::Vec3 useHitPoint{0.0f};
     int autoFireShots = 0;  // times auto fire pulled the trigger (tests, tuning)
 
+    void Awake() override;
     void Start() override;
     void Update() override;
 
@@ -66,8 +75,12 @@ public:
 private:
     void checkFailure();
     void autoFire();
+    // How far the main camera sits behind the player's eyes (0 in first person).
+    float cameraBehind();
     void goDown();
     bool failArmed_ = false;
+    engine::ActorLink scripts_{"Scripts"};
+    CameraLinkHandle camera_;
 };
 
 }  // namespace kit

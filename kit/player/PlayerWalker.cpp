@@ -1,4 +1,5 @@
 #include "kit/player/PlayerWalker.h"
+#include "kit/KitLayers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,12 @@ constexpr std::uint32_t kBlockMask =
 }
 
 InputControl* PlayerWalker::input() const { return getComponent<InputControl>(); }
+
+float PlayerWalker::cameraDampSpeed() {
+    if (camDampSpeed > 0.0f) return camDampSpeed;
+    const CameraLink::Fields* cam = camera_.get();
+    return cam ? cam->camSmoothSpeed : 0.0f;
+}
 
 void PlayerWalker::Awake() {
     if (!capsule) capsule = getComponent<CharacterController>();
@@ -156,9 +163,12 @@ void PlayerWalker::Update() {
         }
     }
 
-    // Leaning: only standing or crouched on the ground, and not through walls.
+    // Leaning: only standing or crouched on the ground, not through walls, and only in first
+    // person (the third-person camera already looks past the shoulder).
+    const CameraLink::Fields* cam = camera_.get();
+    const bool thirdPerson = cam && cam->thirdPersonActive;
     float leanTarget = 0.0f;
-    if (live && grounded && !sprintActive && !swimming && !prone)
+    if (live && grounded && !sprintActive && !swimming && !prone && !thirdPerson)
         leanTarget = (in->leanRightHold ? 1.0f : 0.0f) - (in->leanLeftHold ? 1.0f : 0.0f);
     leanAmt = math::moveTowards(leanAmt, leanTarget, leanSpeed * dt);
     float leanLimit = leanDistance;

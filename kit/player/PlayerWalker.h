@@ -10,6 +10,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/math/Types.h"
+#include "kit/player/CameraLink.h"
 
 namespace engine {
 class CharacterController;
@@ -45,7 +46,7 @@ public:
     float proneMidPos = -0.45f;
     float swimMidPos = 0.45f;
     float downMidPos = -0.65f;       // where the view settles when the player is down
-    float camDampSpeed = 0.1f;       // smoothing time of the eye height
+    float camDampSpeed = 0.1f;       // smoothing time of the eye height; 0: the camera's follow
     float leanDistance = 0.45f;      // sideways eye offset at full lean
     float leanSpeed = 6.0f;
     engine::Ref<engine::GameObject> mainObj;           // the rig root the player hangs under
@@ -81,6 +82,9 @@ public:
     void Start() override;
     void Update() override;
 
+    // Smoothing time of the eye height: camDampSpeed, or the camera controller's follow smoothing
+    // (`camSmoothSpeed`) when the rig sets none, so eye and follow point settle together.
+    float cameraDampSpeed();
     // The height the capsule has now.
     float capsuleHeight() const;
     // Enters or leaves a water volume (water zones call these).
@@ -95,6 +99,7 @@ private:
     bool canStandTo(float height) const;
     void applyHeight(float height);
     engine::Ref<WaterZone> water_;
+    CameraLinkHandle camera_;
     float airStartY_ = 0.0f;
     float currentHeight_ = 1.8f;
     bool wasGrounded_ = true;

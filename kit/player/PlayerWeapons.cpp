@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/ActorRegistry.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/prefs/Prefs.h"
@@ -36,12 +37,12 @@ int PlayerWeapons::ownedSlot(int n) const {
 }
 
 InputControl* PlayerWeapons::input() const {
-    GameObject* p = playerObj ? playerObj.get() : World::get().find(kPlayerObject);
+    GameObject* p = playerObj ? playerObj.get() : ActorRegistry::of(world()).find(kPlayerObject);
     return p ? p->getComponent<InputControl>() : nullptr;
 }
 
 PlayerBody* PlayerWeapons::body() const {
-    GameObject* p = playerObj ? playerObj.get() : World::get().find(kPlayerObject);
+    GameObject* p = playerObj ? playerObj.get() : ActorRegistry::of(world()).find(kPlayerObject);
     return p ? p->getComponent<PlayerBody>() : nullptr;
 }
 
@@ -65,8 +66,12 @@ void PlayerWeapons::applySavedWeapons() {
     showOnly(s);
 }
 
+void PlayerWeapons::Awake() {
+    ActorRegistry::of(world()).enroll(gameObject());
+}
+
 void PlayerWeapons::Start() {
-    if (!playerObj) playerObj = World::get().find(kPlayerObject);
+    if (!playerObj) playerObj = ActorRegistry::of(world()).find(kPlayerObject);
     applySavedWeapons();
     started_ = true;
 }
@@ -111,6 +116,11 @@ void PlayerWeapons::Update() {
     in->poll();
 
     if (in->selectWeapon >= 0) selectWeapon(ownedSlot(in->selectWeapon));
+    if (const CameraLink::Fields* cam = camera_.get();
+        cam && cam->thirdPersonActive && cam->rotating) {
+        if (WeaponBehavior* w = current(); w && in->fireRelease) w->releaseTime = now;
+        return;
+    }
     WeaponBehavior* w = current();
     if (in->grenadePress) throwGrenade();
     if (!w) return;

@@ -6,11 +6,15 @@
 // slot s is marked owned, made the first weapon and selected. Slots above 6 are reached only as
 // the selected gun (or by giveWeapon, e.g. the slot-3 pickup). An s outside the list falls back
 // to the first owned slot, else slot 0.
+//
+// While the third-person camera orbits freely (the view toggle held: `rotating`) the view looks
+// away from the aim, so the controller neither swings, throws nor fires (the weapon refuses too).
 
 #include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
+#include "kit/player/CameraLink.h"
 
 namespace kit {
 
@@ -33,6 +37,7 @@ public:
     bool offhandThrowActive = false; // a grenade throw is under way
     float offhandThrowTime = -10.0f;
 
+    void Awake() override;  // enrolls "FPS Weapons" with the actor registry
     void Start() override;
     void Update() override;
 
@@ -61,6 +66,7 @@ public:
 private:
     void showOnly(int slot);
     bool started_ = false;
+    CameraLinkHandle camera_;
 };
 
 }  // namespace kit

@@ -34,36 +34,50 @@ void WorldRecenter::recenter() {
 
 void PlayerCharacter::Start() {
     if (!model) model = &gameObject();
-    if (Behaviour* cc = cameraController()) {
-        if (auto* obj = fieldOf<Ref<GameObject>>(*cc, "PlayerCharacterObj")) *obj = &gameObject();
-        // The component field is typed on the controller's side: set it only when it is ours.
-        if (const TypeInfo* info = cc->typeInfo())
-            if (const FieldInfo* f = info->field("PlayerCharacterComponent"))
-                if (f->kind == FieldKind::ComponentRef && f->refType == typeid(PlayerCharacter))
-                    *static_cast<Ref<PlayerCharacter>*>(f->address(*cc)) = this;
+    facing = transform().eulerAngles().y;
+    if (CameraLink::Fields* cam = camera_.get()) {
+        cam->PlayerCharacterObj = &gameObject();
+        cam->PlayerCharacterComponent = this;
     }
 }
 
 void PlayerCharacter::Update() {
-    const bool third = cameraFlag("thirdPersonActive");
-    if (third != modelVisible && model.get() != &gameObject()) model->setActive(third);
-    if (!third && modelVisible) tpSwitchTime = Time::time();
-    modelVisible = third;
+    CameraLink::Fields* cam = camera_.get();
+    const float now = Time::time();
+    const bool third = cam && cam->thirdPersonActive;
+    // Appear once the camera has backed out of the head; hide at once.
+    const bool show = third && (modelVisible || now >= cam->tpPressTime + showDelay);
+    if (show != modelVisible && model.get() != &gameObject()) model->setActive(show);
+    if (!third && modelVisible) tpSwitchTime = now;
+    modelVisible = show;
 
-    if (!player_) player_ = world().find(kPlayerObject);
-    PlayerBody* body = player_ ? player_->getComponent<PlayerBody>() : nullptr;
+    PlayerBody* body = gameObject().getComponentInParent<PlayerBody>();
     PlayerWeapons* pw = body ? body->weapons() : nullptr;
     WeaponBehavior* w = pw ? pw->current() : nullptr;
-    const float now = Time::time();
     constantLooking = (body && body->zoomed) || (w && now < w->lastFireTime + lookHoldTime);
-    if (Behaviour* cc = cameraController())
-        if (bool* v = fieldOf<bool>(*cc, "constantLooking")) *v = constantLooking;
+    if (cam) cam->constantLooking = constantLooking;
+    if (!show || !body) return;
+
+    // Face the view while aiming or firing (not while orbiting freely), else the way it walks.
+    PlayerWalker* walker = body->walker();
+    float want = facing;
+    if (constantLooking && !cam->rotating && walker && walker->mouseLook) {
+        want = walker->mouseLook->yaw;
+    } else if (walker && walker->moving) {
+        const Vec3 v = walker->velocity;
+        want = std::atan2(v.x, v.z) * math::kRad2Deg;
+    }
+    const float dt = Time::deltaTime();
+    facing =
+        cam->lerpSpeedAmt <= 0.0f ? want : math::moveTowardsAngle(facing, want, turnSpeed * dt);
+    model->transform().setRotation(math::angleAxis(facing, kVecUp));
 }
 
 void PlayerMover::Start() {
-    if (Behaviour* cc = cameraController()) {
-        if (auto* obj = fieldOf<Ref<GameObject>>(*cc, "PlayerCharacterObj")) characterObj = *obj;
-        if (auto* obj = fieldOf<Ref<GameObject>>(*cc, "weaponObj")) weaponObj = *obj;
+    if (CameraLink::Fields* cam = camera_.get()) {
+        characterObj = cam->PlayerCharacterObj;
+        characterComponent = cam->PlayerCharacterComponent;
+        weaponObj = cam->weaponObj;
     }
 }
 
@@ -82,8 +96,9 @@ void PlayerMover::MovePlayer() {
         if (walker->mouseLook) walker->mouseLook->yaw = destination->eulerAngles().y;
     }
     movedAt = Time::time();
-    if (Behaviour* cc = cameraController())
-        if (float* t = fieldOf<float>(*cc, "movingTime")) *t = movedAt;
+    // The body turns with the player at once instead of sweeping round.
+    if (characterComponent) characterComponent->facing = destination->eulerAngles().y;
+    if (CameraLink::Fields* cam = camera_.get()) cam->movingTime = movedAt;
 }
 
 }  // namespace kit

@@ -1,8 +1,10 @@
 #include "kit/player/WeaponBehavior.h"
+#include "kit/KitLayers.h"
 
 #include <algorithm>
 
 #include "engine/audio/AudioSource.h"
+#include "engine/core/ActorRegistry.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
@@ -23,22 +25,11 @@ using namespace engine;
 
 namespace {
 
-// The shot's origin and direction: the crosshair of the main camera, or the weapon itself.
-void aimOf(const WeaponBehavior& w, Vec3& origin, Quat& rotation) {
-    if (GameObject* cam = mainCamera()) {
-        origin = cam->transform().position();
-        rotation = cam->transform().rotation();
-    } else {
-        origin = w.transform().position();
-        rotation = w.transform().rotation();
-    }
-}
-
 // The player's own rig, whose colliders shots and use rays pass through.
 Transform* playerRoot(const WeaponBehavior& w) {
     if (PlayerWeapons* c = w.controller())
         if (PlayerBody* b = c->body()) return &b->transform();
-    GameObject* p = World::get().find(kPlayerObject);
+    GameObject* p = ActorRegistry::of(w.world()).find(kPlayerObject);
     return p ? &p->transform() : nullptr;
 }
 
@@ -66,6 +57,23 @@ Vec3 coneDirection(const Quat& rotation, float halfAngle) {
 }
 
 }  // namespace
+
+void WeaponBehavior::aim(Vec3& origin, Quat& rotation) {
+    GameObject* cam = mainCamera();
+    if (!cam) {
+        origin = transform().position();
+        rotation = transform().rotation();
+        return;
+    }
+    origin = cam->transform().position();
+    rotation = cam->transform().rotation();
+    const CameraLink::Fields* link = camera_.get();
+    if (!link || !link->thirdPersonActive) return;
+    if (const Transform* player = playerRoot(*this)) {
+        const Vec3 fwd = math::forward(rotation);
+        origin += fwd * std::max(0.0f, math::dot(player->position() - origin, fwd));
+    }
+}
 
 bool applyPlayerHit(const RayHit& hit, float damage, const Vec3& from) {
     GameObject* go = hit.gameObject();
@@ -140,6 +148,9 @@ bool WeaponBehavior::fire() {
         return true;
     }
     if (!haveWeapon || !isActiveAndEnabled() || !isReady()) return false;
+    if (const CameraLink::Fields* cam = camera_.get();
+        cam && cam->thirdPersonActive && cam->rotating)
+        return false;
     if (bulletsLeft <= 0) {
         if (ammo <= 0) playSound(emptySound, 1.0f);
         Reload();
@@ -157,7 +168,7 @@ bool WeaponBehavior::fire() {
 void WeaponBehavior::shoot() {
     Vec3 origin;
     Quat rotation;
-    aimOf(*this, origin, rotation);
+    aim(origin, rotation);
     PlayerWeapons* c = controller();
     PlayerBody* body = c ? c->body() : nullptr;
     PlayerWalker* walker = body ? body->walker() : nullptr;
@@ -200,7 +211,7 @@ bool WeaponBehavior::pellet(const Vec3& origin, const Vec3& dir) {
 void WeaponBehavior::throwGrenade() {
     Vec3 origin;
     Quat rotation;
-    aimOf(*this, origin, rotation);
+    aim(origin, rotation);
     const Vec3 dir = math::forward(rotation);
     const Vec3 start = origin + dir * 0.6f;
     GameObject& g = projectile ? instantiate(*projectile, start, rotation)
@@ -243,7 +254,7 @@ void WeaponBehavior::meleeHit() {
     meleePending_ = false;
     Vec3 origin;
     Quat rotation;
-    aimOf(*this, origin, rotation);
+    aim(origin, rotation);
     RayHit hit;
     if (firstHit(origin, math::forward(rotation), meleeRange, shotMask(), playerRoot(*this), hit))
         applyPlayerHit(hit, meleeDamage, origin);

@@ -6,6 +6,10 @@
 // Shots go from the main camera along its forward (the crosshair), through hit boxes to the
 // enemy's health. A hit on a hit box with a multiplier of exactly 10 (a head) switches that
 // collider off and copies its headshot template once, so one head gives one headshot.
+//
+// In third person the crosshair is still the camera's, but shots and throws start where the view
+// line passes the player, so nothing between the camera and the player is hit; while the camera
+// orbits freely (the view toggle held) the weapon does not fire.
 
 #include <cstdint>
 #include <string>
@@ -15,6 +19,7 @@
 #include "engine/math/Types.h"
 #include "engine/physics/Collider.h"  // RayHit::collider() needs the complete type
 #include "engine/physics/Physics.h"
+#include "kit/player/CameraLink.h"
 
 namespace kit {
 
@@ -98,7 +103,10 @@ private:
     void meleeHit();
     // Applies one pellet along `dir` from `origin`; true on a hit.
     bool pellet(const engine::Vec3& origin, const engine::Vec3& dir);
+    // The shot's origin and direction: the crosshair of the main camera, or the weapon itself.
+    void aim(engine::Vec3& origin, engine::Quat& rotation);
     bool meleePending_ = false;
+    CameraLinkHandle camera_;
 };
 
 // Applies a player's weapon hit to what the ray hit: a hit box of an enemy (with the headshot

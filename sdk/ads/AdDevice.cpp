@@ -28,9 +28,12 @@ HouseAdvert pickAdvert(AdFormat format) {
     std::vector<const HouseAdvert*> choice = s.inventory.forFormat(format);
     if (choice.empty()) return HouseInventory::builtIn().adverts().front();
     std::size_t& next = s.nextAdvert[static_cast<int>(format)];
-    const HouseAdvert& a = *choice[next % choice.size()];
-    ++next;
-    return a;
+    // Round robin within the format, but never the advert the player saw last (in any format)
+    // while there is another to show.
+    const HouseAdvert* a = choice[next++ % choice.size()];
+    if (a->id == s.lastAdvert && choice.size() > 1) a = choice[next++ % choice.size()];
+    s.lastAdvert = a->id;
+    return *a;
 }
 
 bool current(const AdRecord& ad) {
@@ -257,6 +260,15 @@ bool AdDevice::clickFullScreen() {
     return true;
 }
 
+bool AdDevice::clickFullScreenAt(engine::Vec2 point) {
+    const std::vector<AdView> all = views();
+    if (all.empty() || all.back().format == AdFormat::Banner) return false;
+    const AdView& v = all.back();
+    if (v.closable && v.closeButton.contains(point)) return closeFullScreen();
+    if (v.actionButton.contains(point)) return clickFullScreen();
+    return false;  // a tap beside the buttons is no click-through
+}
+
 bool AdDevice::clickBanner(engine::Vec2 point) {
     DeviceState& s = state();
     if (s.full.kind != Presentation::Kind::None) return false;  // the banner is behind it
@@ -288,6 +300,14 @@ std::vector<AdView> AdDevice::views() const {
         AdView v;
         v.rect = engine::ScreenRect{engine::Vec2{0.0f}, s.screen};
         v.advert = s.full.advert;
+        // The call to action sits low in the middle, the close button in the top-right corner,
+        // both large enough for a thumb.
+        const float unit = std::min(s.screen.x, s.screen.y);
+        const engine::Vec2 action{std::max(0.32f * s.screen.x, 3.0f * 0.12f * unit), 0.12f * unit};
+        v.actionButton = {{0.5f * (s.screen.x - action.x), 0.14f * s.screen.y}, action};
+        const float close = 0.1f * unit;
+        v.closeButton = {{s.screen.x - close - 0.03f * unit, s.screen.y - close - 0.03f * unit},
+                         {close, close}};
         if (s.full.kind == Presentation::Kind::Interstitial) {
             v.format = AdFormat::Interstitial;
             v.adUnitId = s.full.ad->adUnitId;
@@ -358,6 +378,7 @@ void AdDevice::setInventory(HouseInventory inventory) {
     DeviceState& s = state();
     s.inventory = std::move(inventory);
     for (std::size_t& n : s.nextAdvert) n = 0;
+    s.lastAdvert.clear();
 }
 
 const HouseInventory& AdDevice::inventory() const {

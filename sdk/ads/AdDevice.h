@@ -37,6 +37,10 @@ struct AdView {
     float secondsLeft =
         -1.0f;              // full screen: until it closes by itself; -1 never (the player must)
     bool closable = false;  // full screen: closeFullScreen() would close or skip it now
+    // Full screen: where its two buttons are. A click-through is a press of the action button
+    // only; the close button closes (or skips) when `closable`.
+    engine::ScreenRect actionButton;
+    engine::ScreenRect closeButton;
 };
 
 struct BannerOnScreen {
@@ -93,6 +97,10 @@ public:
     // A tap on the full-screen advert: the interstitial reports leaving the application and its
     // advert's address opens (engine::Platform::openUrl). False when nothing is on screen.
     bool clickFullScreen();
+    // A click at `point` on the full-screen advert, as a player's pointer: on its action button
+    // it is a click-through (as clickFullScreen), on its close button it closes or skips the
+    // advert when it may; anywhere else nothing happens. True when the click did something.
+    bool clickFullScreenAt(engine::Vec2 point);
     // A tap at `point` (screen space): the top-most visible banner there opens its advert
     // (opening, leaving the application, closed). False when no banner is there.
     bool clickBanner(engine::Vec2 point);

@@ -86,6 +86,7 @@ struct DeviceState {
 
     HouseInventory inventory = HouseInventory::builtIn();
     std::size_t nextAdvert[3] = {0, 0, 0};  // round robin per format
+    std::string lastAdvert;                 // the id served last, whatever its format
 };
 
 DeviceState& state();

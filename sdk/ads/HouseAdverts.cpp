@@ -44,52 +44,53 @@ struct Reader {
 
     bool text(const json::Value& advert, const std::string& place, const char* key,
               std::string& out, bool required) {
-        const json::Value* v = advert.find(key);
+        const json::Value* v = json::find(advert, key);
         if (!v)
             return required ? problem(place, std::string("missing \"") + key + "\" (a string)")
                             : true;
-        if (v->type != json::Value::Type::String)
+        if (!v->is_string())
             return problem(place + "." + key,
-                           std::string("expected a string, got ") + json::typeName(v->type));
-        if (required && v->string.empty())
-            return problem(place + "." + key, "expected a non-empty string");
-        out = v->string;
+                           std::string("expected a string, got ") + json::typeName(*v));
+        const std::string& s = v->get_ref<const std::string&>();
+        if (required && s.empty()) return problem(place + "." + key, "expected a non-empty string");
+        out = s;
         return true;
     }
 
     bool colour(const json::Value& advert, const std::string& place, const char* key,
                 engine::Color& out) {
-        const json::Value* v = advert.find(key);
+        const json::Value* v = json::find(advert, key);
         if (!v) return true;
         std::string at = place + "." + key;
-        if (v->type != json::Value::Type::Array || v->items.size() < 3 || v->items.size() > 4)
+        if (!v->is_array() || v->size() < 3 || v->size() > 4)
             return problem(at, "expected [r, g, b] or [r, g, b, a] with numbers in 0..1");
         engine::Color c{1.0f};
-        for (std::size_t i = 0; i < v->items.size(); ++i) {
-            const json::Value& n = v->items[i];
-            if (n.type != json::Value::Type::Number || n.number < 0.0 || n.number > 1.0)
+        for (std::size_t i = 0; i < v->size(); ++i) {
+            const json::Value& n = (*v)[i];
+            const double d = n.is_number() ? n.get<double>() : -1.0;
+            if (d < 0.0 || d > 1.0)
                 return problem(at, "expected [r, g, b] or [r, g, b, a] with numbers in 0..1");
-            c[static_cast<int>(i)] = static_cast<float>(n.number);
+            c[static_cast<int>(i)] = static_cast<float>(d);
         }
         out = c;
         return true;
     }
 
     bool formats(const json::Value& advert, const std::string& place, HouseAdvert& out) {
-        const json::Value* v = advert.find("formats");
+        const json::Value* v = json::find(advert, "formats");
         std::string at = place + ".formats";
         if (!v)
             return problem(
                 place, "missing \"formats\" (an array of \"banner\", \"interstitial\", \"video\")");
-        if (v->type != json::Value::Type::Array || v->items.empty())
+        if (!v->is_array() || v->empty())
             return problem(at,
                            "expected a non-empty array of \"banner\", \"interstitial\", \"video\"");
-        for (const json::Value& f : v->items) {
-            if (f.type == json::Value::Type::String && f.string == "banner")
+        for (const json::Value& f : *v) {
+            if (f == "banner")
                 out.banner = true;
-            else if (f.type == json::Value::Type::String && f.string == "interstitial")
+            else if (f == "interstitial")
                 out.interstitial = true;
-            else if (f.type == json::Value::Type::String && f.string == "video")
+            else if (f == "video")
                 out.video = true;
             else
                 return problem(at, "expected only \"banner\", \"interstitial\" or \"video\"");
@@ -109,16 +110,16 @@ bool HouseInventory::parse(const std::string& text, const std::string& displayNa
         return false;
     }
     Reader r{displayName, error};
-    if (root.type != json::Value::Type::Object) return r.problem("top level", "expected an object");
-    const json::Value* list = root.find("adverts");
-    if (!list || list->type != json::Value::Type::Array)
+    if (!root.is_object()) return r.problem("top level", "expected an object");
+    const json::Value* list = json::find(root, "adverts");
+    if (!list || !list->is_array())
         return r.problem("top level", "expected \"adverts\": an array of adverts");
 
     HouseInventory inv;
-    for (std::size_t i = 0; i < list->items.size(); ++i) {
-        const json::Value& a = list->items[i];
+    for (std::size_t i = 0; i < list->size(); ++i) {
+        const json::Value& a = (*list)[i];
         std::string place = "adverts[" + std::to_string(i) + "]";
-        if (a.type != json::Value::Type::Object) return r.problem(place, "expected an object");
+        if (!a.is_object()) return r.problem(place, "expected an object");
         HouseAdvert advert;
         if (!r.text(a, place, "id", advert.id, true) ||
             !r.text(a, place, "title", advert.title, true) ||

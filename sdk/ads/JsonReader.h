@@ -1,29 +1,25 @@
 #pragma once
-// A small JSON reader for the SDK's own files (the house advert inventory). The SDK keeps to
-// engine headers only, so it reads its few files itself rather than through a JSON library.
+// The SDK's own files (the house advert inventory) are read with nlohmann-json, like every other
+// JSON file of the game; this adds the SDK's error wording and a depth limit.
 
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
+
+#include <nlohmann/json.hpp>
 
 namespace sdk::ads::json {
 
-struct Value {
-    enum class Type { Null, Bool, Number, String, Array, Object };
-    Type type = Type::Null;
-    bool boolean = false;
-    double number = 0.0;
-    std::string string;
-    std::vector<Value> items;                            // Array
-    std::vector<std::pair<std::string, Value>> members;  // Object, in file order
+using Value = nlohmann::json;
 
-    const Value* find(std::string_view key) const;  // Object member, or null
-};
+// "a string", "an array", ... for messages.
+const char* typeName(const Value& value);
 
-const char* typeName(Value::Type type);
+// The member `key` of an object, or null (also when `object` is not an object).
+const Value* find(const Value& object, std::string_view key);
 
-// False with `error` = "line L, column C: what was expected" on malformed text.
+// False with `error` = "line L, column C: what went wrong" on malformed text, or a note that the
+// text is nested more than kMaxDepth levels deep.
+constexpr int kMaxDepth = 64;
 bool parse(std::string_view text, Value& out, std::string& error);
 
 }  // namespace sdk::ads::json

@@ -13,8 +13,8 @@ std::optional<sortie::CliOptions> parse(std::vector<const char*> args, std::stri
 
 TEST(CommandLine, ReadsThePlayOptions) {
     std::string error;
-    auto o = parse({"play", "--headless", "--frames", "120", "--seed", "9", "--data-dir", "/tmp/x", "--offline",
-                    "--scene", "Menu"},
+    auto o = parse({"play", "--headless", "--frames", "120", "--seed", "9", "--data-dir", "/tmp/x",
+                    "--offline", "--scene", "Menu"},
                    error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->command, Command::Play);
@@ -42,12 +42,38 @@ TEST(CommandLine, RejectsBadFlagsWithOneClearMessage) {
         {{"validate", "--headless"}, "unknown option '--headless' for 'sortie validate'"},
         {{"scenario"}, "sortie scenario needs at least one FILE"},
         {{"play", "--seed", "-3"}, "--seed expects a whole number >= 0, got '-3'"},
+        {{"play", "--headless", "--screenshot", "a.png"},
+         "--screenshot needs a window: it cannot be used with --headless"},
+        {{"play", "--data-dir", ""}, "--data-dir needs a directory, got an empty value"},
+        {{"scenario", "--data-dir", "", "a.scn"},
+         "--data-dir needs a directory, got an empty value"},
+        {{"play", "--audio-out", ""}, "--audio-out needs a file name, got an empty value"},
     };
     for (const Case& c : cases) {
         std::string error;
         EXPECT_FALSE(parse(c.args, error)) << c.message;
         EXPECT_EQ(error, c.message);
     }
+}
+
+TEST(CommandLine, ErrorsPointToTheirCommandsHelp) {
+    const std::vector<std::pair<std::vector<const char*>, std::string>> cases = {
+        {{"sortie", "play", "--bogus"}, "Run 'sortie play --help' for its options."},
+        {{"sortie", "scenario"}, "Run 'sortie scenario --help' for its options."},
+        {{"sortie", "fly"}, "Run 'sortie --help' for usage."},
+    };
+    for (const auto& [args, hint] : cases)
+        EXPECT_EQ(sortie::helpHint(static_cast<int>(args.size()), args.data()), hint);
+}
+
+TEST(CommandLine, VersionNamesTheGameAndItsVersion) {
+    std::string error;
+    for (const char* flag : {"--version", "version"}) {
+        auto o = parse({flag}, error);
+        ASSERT_TRUE(o) << error;
+        EXPECT_EQ(o->command, Command::Version);
+    }
+    EXPECT_EQ(sortie::versionText().rfind("sortie 0.", 0), 0u) << sortie::versionText();
 }
 
 TEST(CommandLine, HelpForEachCommand) {

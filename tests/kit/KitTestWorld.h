@@ -1,7 +1,9 @@
 #pragma once
 // A small world for the kit's tests: physics, input and an in-memory settings store, a floor,
 // the player rig built in code (the same parts as the prefab), soldiers with hit boxes, and
-// tiny stand-ins for the game's mission controller ("GameStat") and death handler ("Die").
+// tiny stand-ins for the game's mission controller ("GameStat") and death handler ("Die"). The
+// rig built in code follows with the kit's plain CameraFollow; the prefab carries the game's
+// camera controller.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/ActorRegistry.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/core/TypeRegistry.h"
@@ -18,10 +21,12 @@
 #include "engine/math/Math.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/Layers.h"
+#include "kit/KitLayers.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/prefs/SettingsStore.h"
+#include "game/camera/CameraTypes.h"
+#include "kit/GameLinks.h"
 #include "kit/KitTypes.h"
 #include "kit/enemy/EnemyHealth.h"
 #include "kit/enemy/Soldier.h"
@@ -39,21 +44,24 @@ namespace kittest {
 
 using namespace engine;
 using namespace kit;
+namespace layers = kit::layers;
 
 constexpr float kStep = 1.0f / 60.0f;
 
-// Stand-in for the mission controller: counts failure reports.
-class GameStat : public Behaviour {
+// Stand-in for the mission controller: counts failure reports and enrolls its object, as the
+// game's does.
+class GameStat : public Behaviour, public MissionController {
 public:
     int fails = 0;
-    void FailFunction() { ++fails; }
+    void Awake() override { ActorRegistry::of(world()).enroll(gameObject()); }
+    void FailFunction() override { ++fails; }
 };
 
 // Stand-in for the death handler: counts deaths.
-class Die : public Behaviour {
+class Die : public Behaviour, public DeathHandler {
 public:
     int calls = 0;
-    void DieFunction() { ++calls; }
+    void DieFunction() override { ++calls; }
 };
 
 // Counts copies of a template that came alive (headshot rewards, effects).
@@ -71,6 +79,7 @@ inline void registerTestTypes() {
     if (done) return;
     done = true;
     registerKitTypes();
+    game::registerCameraTypes();  // the rig prefab's camera controller
     TypeRegistry& r = TypeRegistry::instance();
     r.add<GameStat>("GameStat", [](TypeBuilder<GameStat>& b) { b.op("FailFunction", &GameStat::FailFunction); });
     r.add<Die>("Die", [](TypeBuilder<Die>& b) { b.op("DieFunction", &Die::DieFunction); });

@@ -1,48 +1,47 @@
 #pragma once
-// A small ordered JSON value for writing scene files: members keep the order they were added in,
-// so the generated scene reads like a hand-written one and diffs stay small.
+// The scene builder's JSON value: nlohmann's order-keeping json (members stay in the order they
+// were added, so the generated scene reads like a hand-written one and diffs stay small) behind
+// the few calls the builder makes, and a writer that keeps short vectors on one line.
 
-#include <map>
-#include <memory>
+#include <initializer_list>
 #include <string>
 #include <utility>
-#include <variant>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 namespace scene_builder {
 
 class Json {
 public:
     using Array = std::vector<Json>;
-    using Members = std::vector<std::pair<std::string, Json>>;
 
     Json() = default;  // null
     Json(std::nullptr_t) {}
     Json(bool b) : v_(b) {}
-    Json(int i) : v_(static_cast<double>(i)) {}
+    Json(int i) : v_(i) {}
     Json(double d) : v_(d) {}
-    Json(const char* s) : v_(std::string(s)) {}
+    Json(const char* s) : v_(s) {}
     Json(std::string s) : v_(std::move(s)) {}
-    Json(Array a) : v_(std::move(a)) {}
+    Json(Array a);
 
-    static Json object() {
-        Json j;
-        j.v_ = Members{};
-        return j;
-    }
-    static Json array() { return Json(Array{}); }
+    static Json object();
+    static Json array();
 
     // Object: sets (or replaces) a member, keeping its first position.
-    Json& set(const std::string& key, Json value);
+    void set(const std::string& key, Json value);
     // Array: appends.
-    Json& push(Json value);
+    void push(Json value);
 
-    bool isObject() const { return std::holds_alternative<Members>(v_); }
-    std::string dump() const;  // two-space indentation, short arrays of numbers on one line
+    bool isObject() const { return v_.is_object(); }
+    // Two-space indentation; arrays of numbers and strings on one line.
+    std::string dump() const;
+
+    const nlohmann::ordered_json& value() const { return v_; }
 
 private:
-    void write(std::string& out, int indent) const;
-    std::variant<std::monostate, bool, double, std::string, Array, Members> v_;
+    explicit Json(nlohmann::ordered_json v) : v_(std::move(v)) {}
+    nlohmann::ordered_json v_;
 };
 
 // Shorthands for the scene file's common shapes.

@@ -14,7 +14,8 @@ namespace {
 using engine::json::Value;
 
 struct Bad : std::runtime_error {
-    Bad(const std::string& where, const std::string& what) : std::runtime_error(where + ": " + what) {}
+    Bad(const std::string& where, const std::string& what)
+        : std::runtime_error(where + ": " + what) {}
 };
 
 double number(Value v, const std::string& where) {
@@ -31,11 +32,13 @@ double positive(Value v, const std::string& where) {
 }
 
 // [n0, n1, ...] with a count in [minCount, maxCount].
-std::vector<double> numbers(Value v, const std::string& where, std::size_t minCount, std::size_t maxCount) {
+std::vector<double> numbers(Value v, const std::string& where, std::size_t minCount,
+                            std::size_t maxCount) {
     if (!v.isArray() || v.size() < minCount || v.size() > maxCount)
-        throw Bad(where, minCount == maxCount ? "expected an array of " + std::to_string(minCount) + " numbers"
-                                              : "expected an array of " + std::to_string(minCount) + " to " +
-                                                    std::to_string(maxCount) + " numbers");
+        throw Bad(where, minCount == maxCount
+                             ? "expected an array of " + std::to_string(minCount) + " numbers"
+                             : "expected an array of " + std::to_string(minCount) + " to " +
+                                   std::to_string(maxCount) + " numbers");
     std::vector<double> out;
     std::size_t i = 0;
     for (Value e : v) out.push_back(number(e, where + "[" + std::to_string(i++) + "]"));
@@ -47,7 +50,8 @@ void checkKeys(Value object, const std::string& where, std::initializer_list<con
     for (Value m : object) {
         bool known = false;
         for (const char* k : allowed) known = known || m.key() == k;
-        if (!known && !m.key().starts_with("//")) throw Bad(where, "unknown key \"" + std::string(m.key()) + "\"");
+        if (!known && !m.key().starts_with("//"))
+            throw Bad(where, "unknown key \"" + std::string(m.key()) + "\"");
     }
 }
 
@@ -65,7 +69,8 @@ std::vector<Placement> placements(Value v, const std::string& where) {
 SoldierTuning tuning(Value v, const std::string& where) {
     if (!v.isObject()) throw Bad(where, "expected an object of Soldier fields and numbers");
     SoldierTuning out;
-    for (Value m : v) out.emplace_back(std::string(m.key()), number(m, where + "." + std::string(m.key())));
+    for (Value m : v)
+        out.emplace_back(std::string(m.key()), number(m, where + "." + std::string(m.key())));
     return out;
 }
 
@@ -76,15 +81,18 @@ void inside(const Mission& m, double x, double z, const std::string& where) {
 
 Mission mission(Value v, const std::string& where) {
     checkKeys(v, where,
-              {"floor", "wallHeight", "spawn", "cover", "enemies", "waves", "pickups", "timer", "soldier"});
+              {"floor", "wallHeight", "spawn", "cover", "enemies", "waves", "pickups", "timer",
+               "soldier"});
     Mission m;
     if (Value f = v.find("floor"); f.valid()) {
         const std::vector<double> size = numbers(f, where + ".floor", 2, 2);
         m.width = size[0];
         m.depth = size[1];
-        if (m.width < 8.0 || m.depth < 8.0) throw Bad(where + ".floor", "an arena needs at least 8 x 8");
+        if (m.width < 8.0 || m.depth < 8.0)
+            throw Bad(where + ".floor", "an arena needs at least 8 x 8");
     }
-    if (Value h = v.find("wallHeight"); h.valid()) m.wallHeight = positive(h, where + ".wallHeight");
+    if (Value h = v.find("wallHeight"); h.valid())
+        m.wallHeight = positive(h, where + ".wallHeight");
     Value s = v.find("spawn");
     if (!s.valid()) throw Bad(where, "no \"spawn\"");
     const std::vector<double> spawn = numbers(s, where + ".spawn", 2, 2);
@@ -93,12 +101,14 @@ Mission mission(Value v, const std::string& where) {
     inside(m, m.spawnX, m.spawnZ, where + ".spawn");
 
     if (Value c = v.find("cover"); c.valid()) {
-        if (!c.isArray()) throw Bad(where + ".cover", "expected an array of [x, z, width, height, depth]");
+        if (!c.isArray())
+            throw Bad(where + ".cover", "expected an array of [x, z, width, height, depth]");
         std::size_t i = 0;
         for (Value e : c) {
             const std::string at = where + ".cover[" + std::to_string(i++) + "]";
             const std::vector<double> b = numbers(e, at, 5, 5);
-            if (b[2] <= 0.0 || b[3] <= 0.0 || b[4] <= 0.0) throw Bad(at, "a box needs a size above 0");
+            if (b[2] <= 0.0 || b[3] <= 0.0 || b[4] <= 0.0)
+                throw Bad(at, "a box needs a size above 0");
             inside(m, b[0], b[1], at);
             m.cover.push_back({b[0], b[1], b[2], b[3], b[4]});
         }
@@ -119,7 +129,8 @@ Mission mission(Value v, const std::string& where) {
             Wave out;
             if (before == 0) throw Bad(at, "the group before it has no enemy to release it");
             if (Value by = wave.find("by"); by.valid()) {
-                if (!by.isInteger() || by.asInt64() < 0 || by.asInt64() >= static_cast<std::int64_t>(before))
+                if (!by.isInteger() || by.asInt64() < 0 ||
+                    by.asInt64() >= static_cast<std::int64_t>(before))
                     throw Bad(at + ".by", "expected an enemy index of the group before (0.." +
                                               std::to_string(before - 1) + ")");
                 out.releasedBy = static_cast<int>(by.asInt64());
@@ -128,7 +139,8 @@ Mission mission(Value v, const std::string& where) {
             if (!we.valid()) throw Bad(at, "no \"enemies\"");
             out.enemies = placements(we, at + ".enemies");
             for (std::size_t k = 0; k < out.enemies.size(); ++k)
-                inside(m, out.enemies[k].x, out.enemies[k].z, at + ".enemies[" + std::to_string(k) + "]");
+                inside(m, out.enemies[k].x, out.enemies[k].z,
+                       at + ".enemies[" + std::to_string(k) + "]");
             before = out.enemies.size();
             m.waves.push_back(std::move(out));
         }
@@ -140,8 +152,10 @@ Mission mission(Value v, const std::string& where) {
             const std::string at = where + ".pickups[" + std::to_string(i++) + "]";
             if (!e2.isArray() || e2.size() != 3 || !e2.at(0).isString())
                 throw Bad(at, "expected [kind, x, z]");
-            Pickup out{e2.at(0).string(), number(e2.at(1), at + "[1]"), number(e2.at(2), at + "[2]")};
-            if (out.kind != "Ammo" && out.kind != "Coin" && out.kind != "MedKit" && out.kind != "ScarL")
+            Pickup out{e2.at(0).string(), number(e2.at(1), at + "[1]"),
+                       number(e2.at(2), at + "[2]")};
+            if (out.kind != "Ammo" && out.kind != "Coin" && out.kind != "MedKit" &&
+                out.kind != "ScarL")
                 throw Bad(at, "unknown pickup \"" + out.kind + "\" (Ammo, Coin, MedKit or ScarL)");
             inside(m, out.x, out.z, at);
             m.pickups.push_back(std::move(out));
@@ -154,26 +168,32 @@ Mission mission(Value v, const std::string& where) {
 
 }  // namespace
 
-bool readLevel(const std::string& text, const std::string& fileName, Level& out, std::string& error) {
+bool readLevel(const std::string& text, const std::string& fileName, Level& out,
+               std::string& error) {
     engine::json::Tree tree;
     std::size_t errorByte = 0;
     if (!tree.parse(text, error, errorByte)) {
-        error = fileName + ": malformed JSON near byte " + std::to_string(errorByte) + ": " + error;
+        error = fileName + ": malformed JSON" +
+                (errorByte > 0 ? " near byte " + std::to_string(errorByte) : std::string()) + ": " +
+                error;
         return false;
     }
     try {
         Value root = tree.root();
         checkKeys(root, fileName, {"scene", "spacing", "columns", "soldier", "missions"});
         Value scene = root.find("scene");
-        if (!scene.isString() || scene.str().empty()) throw Bad(fileName + ": scene", "expected the scene's name");
+        if (!scene.isString() || scene.str().empty())
+            throw Bad(fileName + ": scene", "expected the scene's name");
         out.scene = scene.string();
-        if (Value sp = root.find("spacing"); sp.valid()) out.spacing = positive(sp, fileName + ": spacing");
+        if (Value sp = root.find("spacing"); sp.valid())
+            out.spacing = positive(sp, fileName + ": spacing");
         if (Value c = root.find("columns"); c.valid()) {
             if (!c.isInteger() || c.asInt64() < 1 || c.asInt64() > 100)
                 throw Bad(fileName + ": columns", "expected an integer from 1 to 100");
             out.columns = static_cast<int>(c.asInt64());
         }
-        if (Value st = root.find("soldier"); st.valid()) out.soldier = tuning(st, fileName + ": soldier");
+        if (Value st = root.find("soldier"); st.valid())
+            out.soldier = tuning(st, fileName + ": soldier");
         Value missions = root.find("missions");
         if (!missions.isArray() || missions.size() == 0)
             throw Bad(fileName + ": missions", "expected a non-empty array of missions");
@@ -186,8 +206,9 @@ bool readLevel(const std::string& text, const std::string& fileName, Level& out,
         double largest = 0.0;
         for (const Mission& m : out.missions) largest = std::max({largest, m.width, m.depth});
         if (largest + 10.0 > out.spacing)
-            throw Bad(fileName + ": spacing", "arenas up to " + std::to_string(static_cast<int>(largest)) +
-                                                  " m wide need a spacing of at least their size + 10");
+            throw Bad(fileName + ": spacing",
+                      "arenas up to " + std::to_string(static_cast<int>(largest)) +
+                          " m wide need a spacing of at least their size + 10");
     } catch (const Bad& bad) {
         error = bad.what();
         return false;

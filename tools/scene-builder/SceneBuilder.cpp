@@ -367,8 +367,76 @@ Json missionObject(const Level& level, const Mission& m, std::size_t i, Offset a
     return o;
 }
 
+// The weapon read-out of the HUD (AmmoHud): rounds and reserve with the gun's name at the bottom
+// right, a reload bar under the crosshair, the cues for an empty gun or no grenades, and a caption
+// for the grenade count.
+void addWeaponReadout(Json::Array& hud) {
+    hud.push_back(Ui::text("", "GrenadeCaption", "GRENADES", 18, {0, 1, 0, 1, 60, -88, 110, 20}, "MiddleLeft", "#FFFFFFB3"));
+    hud.push_back(Ui::text("ammoText", "AmmoText", "", 34, {1, 0, 1, 0, -130, 50, 220, 44}, "MiddleRight"));
+    hud.push_back(Ui::text("gunNameText", "GunNameText", "", 20, {1, 0, 1, 0, -130, 90, 220, 28}, "MiddleRight", "#FFFFFFB3"));
+    Json bar = Json::object();
+    bar.set("color", "#F2A900FF");
+    bar.set("fillMethod", "Horizontal");
+    bar.set("fillAmount", 0);
+    bar.set("raycastTarget", false);
+    hud.push_back(Ui::withComponents("reloadBar", "ReloadBar", centre(0, -60, 120, 6), {component("Image", std::move(bar))}, false));
+    Json cue = Ui::text("cueText", "CueText", "", 26, centre(0, -110, 400, 36), "MiddleCenter", "#E04040FF");
+    cue.set("active", false);
+    hud.push_back(std::move(cue));
+}
+
+// What the fight tells the player (CombatFeedback): hit, headshot and kill markers at the
+// crosshair, red edge marks on the side damage came from, a low-health frame, and a kill feed.
+void addCombatFeedback(Json::Array& hud) {
+    hud.push_back(Ui::image("hitMarker", "HitMarker", centre(0, 0, 10, 10), "#FFFFFFE6", false, false));
+    hud.push_back(Ui::image("headshotMarker", "HeadshotMarker", centre(0, 0, 16, 16), "#FF5A3CE6", false, false));
+    hud.push_back(Ui::image("killMarker", "KillMarker", centre(0, 0, 24, 24), "#F2A900B3", false, false));
+    hud.push_back(Ui::image("damageLeft", "DamageLeft", {0, 0.5, 0, 0.5, 14, 0, 16, 320}, "#E03030B3", false, false));
+    hud.push_back(Ui::image("damageRight", "DamageRight", {1, 0.5, 1, 0.5, -14, 0, 16, 320}, "#E03030B3", false, false));
+    hud.push_back(Ui::image("damageFront", "DamageFront", {0.5, 1, 0.5, 1, 0, -110, 420, 14}, "#E03030B3", false, false));
+    hud.push_back(Ui::image("damageBehind", "DamageBehind", {0.5, 0, 0.5, 0, 0, 14, 420, 16}, "#E03030B3", false, false));
+    Json low = Ui::withComponents("lowHealth", "LowHealth", stretch(), {}, false);
+    low.set("children", Json::Array{Ui::image("", "Top", {0, 1, 1, 1, 0, -4, 0, 8}, "#C01818CC"),
+                                    Ui::image("", "Bottom", {0, 0, 1, 0, 0, 4, 0, 8}, "#C01818CC"),
+                                    Ui::image("", "Left", {0, 0, 0, 1, 4, 0, 8, 0}, "#C01818CC"),
+                                    Ui::image("", "Right", {1, 0, 1, 1, -4, 0, 8, 0}, "#C01818CC"),
+                                    Ui::text("", "Label", "LOW HEALTH", 26, {0.5, 0, 0.5, 0, 0, 140, 300, 36}, "MiddleCenter", "#FF4040FF")});
+    hud.push_back(std::move(low));
+    Json feed = Ui::withComponents("killFeed", "KillFeed", {1, 1, 1, 1, -170, -150, 320, 110}, {});
+    Json::Array lines;
+    for (int i = 0; i < 4; ++i)
+        lines.push_back(Ui::text("", "Line" + std::to_string(i + 1), "", 20, {0, 1, 1, 1, 0, -14.0 - 26 * i, 0, 26},
+                                 "MiddleRight", "#FFFFFFCC"));
+    feed.set("children", Json(std::move(lines)));
+    hud.push_back(std::move(feed));
+}
+
+Json combatFeedback() {
+    Json f = Json::object();
+    f.set("player", refTo("rig/FPS Player"));
+    f.set("weapons", refTo("rig/Camera Pivot/Main Camera/FPS Weapons"));
+    f.set("mission", refTo("scripts"));
+    f.set("counter", refTo("scripts"));
+    for (const char* k : {"hitMarker", "headshotMarker", "killMarker", "damageLeft", "damageRight", "damageFront",
+                          "damageBehind", "lowHealth"})
+        f.set(k, refTo(k));
+    f.set("killFeed", refTo("killFeed"));
+    return component("CombatFeedback", std::move(f));
+}
+
+Json weaponReadout() {
+    Json f = Json::object();
+    f.set("weapons", refTo("rig/Camera Pivot/Main Camera/FPS Weapons"));
+    f.set("ammoText", refTo("ammoText"));
+    f.set("gunNameText", refTo("gunNameText"));
+    f.set("reloadBar", refTo("reloadBar"));
+    f.set("cueText", refTo("cueText"));
+    return component("AmmoHud", std::move(f));
+}
+
 Json canvas() {
-    const std::string dim = "#000000B3";
+    // Panels sit on solid backing: nothing of the level shows through the text.
+    const std::string dim = "#141C24FF";
     Json::Array hud{
         Ui::image("healthBarBack", "HealthBarBack", {0, 1, 0, 1, 180, -30, 300, 22}, "#00000080"),
         [] {
@@ -395,8 +463,11 @@ Json canvas() {
         }(),
         Ui::button("pauseButton", "PauseButton", "II", "Pause", {1, 1, 1, 1, -50, -40, 64, 56}),
     };
+    addWeaponReadout(hud);
+    addCombatFeedback(hud);
     Json hudObject = object("", "HUD");
     hudObject.set("layer", kUiLayer);
+    hudObject.set("components", Json::Array{weaponReadout(), combatFeedback()});
     hudObject.set("children", Json(std::move(hud)));
 
     Json banner = Ui::withComponents("banner", "MissionAccomplishedPanel", centre(0, 120, 900, 110), {}, false);
@@ -405,18 +476,22 @@ Json canvas() {
     auto row = [](const std::string& id, const std::string& name, double y) {
         return Ui::text(id, name, "0", 28, centre(140, y, 200, 40), "MiddleRight");
     };
-    auto caption = [](const std::string& text, double y) {
-        return Ui::text("", text + "Caption", text, 28, centre(-140, y, 300, 40), "MiddleLeft");
+    // Captions in the words a player reads; the object names stay the fields' own.
+    auto caption = [](const std::string& name, const std::string& words, double y) {
+        return Ui::text("", name + "Caption", words, 28, centre(-140, y, 300, 40), "MiddleLeft");
     };
     Json results = Ui::panel("completePanel", "CompletePanel", dim, {
         Ui::text("", "Title", "RESULTS", 48, centre(0, 250, 600, 60)),
-        caption("Kills", 170), row("totalKills", "TotalKills", 170),
-        caption("KillsReward", 130), row("totalKillsReward", "TotalKillsReward", 130),
-        caption("Headshots", 90), row("totalHeadshots", "TotalHeadshots", 90),
-        caption("HeadshotsReward", 50), row("totalHeadshotsReward", "TotalHeadshotsReward", 50),
-        caption("Coins", 10), row("totalCoins", "TotalCoins", 10),
-        caption("CoinsReward", -30), row("totalCoinsReward", "TotalCoinsReward", -30),
-        caption("Total", -80), row("totalReward", "TotalReward", -80),
+        caption("Kills", "Kills", 180), row("totalKills", "TotalKills", 180),
+        caption("KillsReward", "Kill reward", 145), row("totalKillsReward", "TotalKillsReward", 145),
+        caption("Headshots", "Headshots", 110), row("totalHeadshots", "TotalHeadshots", 110),
+        caption("HeadshotsReward", "Headshot reward", 75), row("totalHeadshotsReward", "TotalHeadshotsReward", 75),
+        caption("Coins", "Coins picked up", 40), row("totalCoins", "TotalCoins", 40),
+        caption("CoinsReward", "Coin reward", 5), row("totalCoinsReward", "TotalCoinsReward", 5),
+        // The mission controller's fixed bonus for finishing (kCompletionBonus), so the rows add
+        // up to the total.
+        caption("CompletionBonus", "Completion bonus", -30), Ui::text("", "CompletionBonus", "1000", 28, centre(140, -30, 200, 40), "MiddleRight"),
+        caption("Total", "Total", -80), row("totalReward", "TotalReward", -80),
         Ui::button("nextButton", "NextButton", "NEXT", "Next", centre(220, -200, 180, 64)),
         Ui::button("", "RetryButton", "RETRY", "Retry", centre(0, -200, 180, 64)),
         Ui::button("", "HomeButton", "HOME", "Home", centre(-220, -200, 180, 64)),
@@ -528,6 +603,7 @@ Json scripts(const Level& level) {
     g.set("TotalRewardText", refTo("totalReward"));
     g.set("FireButton", refTo("touch/FireButton"));
     g.set("Tick", refTo("tick"));
+    g.set("NextButton", refTo("nextButton"));
     Json e = Json::object();
     e.set("LevelEnemies", std::move(totals));
     e.set("EnemyCountText", refTo("enemyText"));

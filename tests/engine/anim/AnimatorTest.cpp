@@ -7,6 +7,7 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/core/Log.h"
+#include "tests/support/TestSupport.h"
 
 namespace engine {
 namespace {
@@ -38,15 +39,8 @@ std::vector<std::string> run(Animator& a, float seconds) {
     return entered;
 }
 
-struct LogCapture {
-    LogCapture() {
-        id = Log::addSink([this](LogLevel level, std::string_view line) {
-            if (level >= LogLevel::Warning) lines.emplace_back(line);
-        });
-    }
-    ~LogCapture() { Log::removeSink(id); }
-    Log::SinkId id;
-    std::vector<std::string> lines;
+struct LogCapture : testsupport::LogLines {
+    LogCapture() : LogLines(Options{.minimum = LogLevel::Warning}) {}
 };
 
 // Locomotion on an int, an attack on a trigger from AnyState that returns by exit time.

@@ -9,6 +9,7 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Log.h"
+#include "tests/support/TestSupport.h"
 
 namespace engine::testing {
 
@@ -36,21 +37,8 @@ inline double rms(std::span<const float> stereo, int channel = -1) {
 }
 
 // Collects log lines at or above Warning while alive.
-class LogCapture {
-public:
-    LogCapture() {
-        id_ = Log::addSink([this](LogLevel level, std::string_view line) {
-            if (level >= LogLevel::Warning) lines.emplace_back(line);
-        });
-    }
-    ~LogCapture() { Log::removeSink(id_); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    std::vector<std::string> lines;
-
-private:
-    Log::SinkId id_ = 0;
+struct LogCapture : testsupport::LogLines {
+    LogCapture() : LogLines(Options{.minimum = LogLevel::Warning}) {}
 };
 
 }  // namespace engine::testing

@@ -9,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/core/World.h"
+#include "tests/support/TestSupport.h"
 
 namespace datatest {
 
@@ -130,27 +131,9 @@ inline std::string fixturesRoot() {
     return std::string(SORTIE_SOURCE_DIR) + "/tests/engine/data/fixtures";
 }
 
-// Collects log lines while it lives.
-class LogCapture {
-public:
-    LogCapture() {
-        id_ = Log::addSink([this](LogLevel level, std::string_view line) {
-            lines.push_back(std::string(logLevelName(level)) + ": " + std::string(line));
-        });
-    }
-    ~LogCapture() { Log::removeSink(id_); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    int count(std::string_view needle) const {
-        int n = 0;
-        for (const std::string& l : lines) n += l.find(needle) != std::string::npos ? 1 : 0;
-        return n;
-    }
-    std::vector<std::string> lines;
-
-private:
-    Log::SinkId id_ = 0;
+// Collects log lines, as "level: text", while it lives.
+struct LogCapture : testsupport::LogLines {
+    LogCapture() : LogLines(Options{.form = Form::LevelColon}) {}
 };
 
 constexpr float kStep = 1.0f / 60.0f;

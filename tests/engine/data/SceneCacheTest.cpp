@@ -332,7 +332,10 @@ TEST_F(SceneCacheTest, LoadsFromSeveralThreadsShareOneDescription) {
     EXPECT_EQ(s.hits + s.misses, kThreads * kLoads);
     EXPECT_LE(s.misses, kThreads);  // only loads that started before the first was kept
     EXPECT_EQ(static_cast<int>(distinct.size()), s.misses);
-    EXPECT_EQ(parse(cache, level()), seen[0].back());
+    // Whichever racing load was kept last, the cache now serves that one, and only that one.
+    const std::shared_ptr<const SceneDescription> kept = parse(cache, level());
+    EXPECT_EQ(distinct.count(kept.get()), 1u);
+    EXPECT_EQ(parse(cache, level()), kept);
 }
 
 }  // namespace

@@ -7,19 +7,13 @@
 
 #include "engine/core/Log.h"
 #include "engine/input/InputSystem.h"
+#include "tests/support/TestSupport.h"
 
 namespace engine {
 namespace {
 
-struct LogCapture {
-    LogCapture() {
-        id = Log::addSink([this](LogLevel level, std::string_view line) {
-            if (level >= LogLevel::Warning) lines.emplace_back(line);
-        });
-    }
-    ~LogCapture() { Log::removeSink(id); }
-    Log::SinkId id;
-    std::vector<std::string> lines;
+struct LogCapture : testsupport::LogLines {
+    LogCapture() : LogLines(Options{.minimum = LogLevel::Warning}) {}
 };
 
 // One frame's view of an action, for comparing sequences.

@@ -397,32 +397,5 @@ TEST(NavObj, LoadsALevelMeshThatBuilds) {
     EXPECT_GT(r.stats.polyCount, 100);
 }
 
-TEST(NavObj, MalformedFilesNameTheLine) {
-    const std::filesystem::path path = std::filesystem::path(testing::TempDir()) /
-                                       ("nav_bad_" + std::to_string(::getpid()) + ".obj");
-    struct Case {
-        const char* text;
-        const char* expect;
-    };
-    const Case cases[] = {
-        {"v 0 0 0\nv 1 0 0\nv 0 0 1\nf 1 3 2\nv 1 x 1\n", ":5: expected three numbers"},
-        {"v 0 0 0\nv 1 0 0\nf 1 2 3\n", ":3: bad vertex reference '3'"},
-        {"v 0 0 0\nv 1 0 0\nv 0 0 1\nf 1 2\n", ":4: a face needs at least three"},
-    };
-    for (const Case& c : cases) {
-        std::ofstream(path) << c.text;
-        NavGeometry g;
-        std::string error;
-        EXPECT_FALSE(loadObjInto(g, path, &error));
-        EXPECT_NE(error.find(c.expect), std::string::npos) << error;
-        EXPECT_EQ(g.triangleCount(), 0u);
-    }
-    std::filesystem::remove(path);
-    std::string error;
-    NavGeometry g;
-    EXPECT_FALSE(loadObjInto(g, path, &error));
-    EXPECT_NE(error.find("cannot open"), std::string::npos);
-}
-
 }  // namespace
 }  // namespace engine

@@ -6,6 +6,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "tests/support/TestSupport.h"
 
 namespace engine::physics_test {
 
@@ -26,20 +27,8 @@ inline ColliderId addFloor(PhysicsWorld& world) {
 }
 
 // Collects error lines logged while it lives.
-class ErrorCapture {
-public:
-    ErrorCapture()
-        : id_(Log::addSink([this](LogLevel level, std::string_view line) {
-              if (level == LogLevel::Error) lines.emplace_back(line);
-          })) {}
-    ~ErrorCapture() { Log::removeSink(id_); }
-    ErrorCapture(const ErrorCapture&) = delete;
-    ErrorCapture& operator=(const ErrorCapture&) = delete;
-
-    std::vector<std::string> lines;
-
-private:
-    Log::SinkId id_;
+struct ErrorCapture : testsupport::LogLines {
+    ErrorCapture() : LogLines(Options{.minimum = LogLevel::Error, .onlyThatLevel = true}) {}
 };
 
 }  // namespace engine::physics_test

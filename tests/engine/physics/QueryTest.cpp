@@ -97,6 +97,17 @@ TEST(PhysicsQuery, RaycastAllReturnsOneHitPerColliderSortedByDistance) {
     }
 }
 
+// Layers as a game might number them; the engine gives meaning to Default and IgnoreRaycast only.
+namespace gameLayers {
+constexpr int kUi = 5;
+constexpr int kNpcBody = 10;
+constexpr int kHitBox = 11;
+constexpr int kObstacle = 13;
+constexpr int kTerrain = 20;
+constexpr uint32_t kNpcSearch =
+    layers::mask({layers::kDefault, kNpcBody, kHitBox, kObstacle, kTerrain});
+}  // namespace gameLayers
+
 struct MaskCase {
     const char* name;
     uint32_t mask;
@@ -105,8 +116,8 @@ struct MaskCase {
 
 TEST(PhysicsQuery, LayerMaskSelectsWhichLayersAreHit) {
     PhysicsWorld world;
-    const ColliderId npc = addBox(world, Vec3(2, 0, 0), Vec3(0.2f, 2, 2), layers::kNpcBody);
-    const ColliderId glass = addBox(world, Vec3(4, 0, 0), Vec3(0.2f, 2, 2), layers::kObstacle);
+    const ColliderId npc = addBox(world, Vec3(2, 0, 0), Vec3(0.2f, 2, 2), gameLayers::kNpcBody);
+    const ColliderId glass = addBox(world, Vec3(4, 0, 0), Vec3(0.2f, 2, 2), gameLayers::kObstacle);
     const ColliderId hidden =
         addBox(world, Vec3(1, 0, 0), Vec3(0.2f, 2, 2), layers::kIgnoreRaycast);
     const ColliderId wall = addBox(world, Vec3(6, 0, 0), Vec3(0.2f, 2, 2), layers::kDefault);
@@ -117,9 +128,9 @@ TEST(PhysicsQuery, LayerMaskSelectsWhichLayersAreHit) {
         {"all layers", layers::kAll, 4},
         {"default raycast layers skip IgnoreRaycast only", layers::kDefaultRaycast, 4},
         {"layer 31 excluded", layers::kAll & ~layers::bit(31), 2},
-        {"npc search mask", layers::kNpcSearch, 0},
-        {"obstacles only", layers::bit(layers::kObstacle), 1},
-        {"default and terrain", layers::mask({layers::kDefault, layers::kTerrain}), 3},
+        {"npc search mask", gameLayers::kNpcSearch, 0},
+        {"obstacles only", layers::bit(gameLayers::kObstacle), 1},
+        {"default and terrain", layers::mask({layers::kDefault, gameLayers::kTerrain}), 3},
         {"empty mask", 0u, -1},
     };
     for (const auto& c : cases) {
@@ -131,13 +142,13 @@ TEST(PhysicsQuery, LayerMaskSelectsWhichLayersAreHit) {
             EXPECT_EQ(hit->collider, ids[c.expectedWall]) << c.name;
         }
     }
-    EXPECT_EQ(world.raycastAll(Vec3(0.0f), kVecRight, 100.0f, layers::kNpcSearch).size(), 3u);
+    EXPECT_EQ(world.raycastAll(Vec3(0.0f), kVecRight, 100.0f, gameLayers::kNpcSearch).size(), 3u);
 
     // A collider moved to another layer is filtered by its new layer at once.
-    world.setLayer(npc, layers::kUi);
-    EXPECT_EQ(world.layer(npc), layers::kUi);
-    EXPECT_EQ(world.raycast(Vec3(0.0f), kVecRight, 100.0f, layers::kNpcSearch)->collider, glass);
-    EXPECT_EQ(world.raycast(Vec3(0.0f), kVecRight, 100.0f, layers::bit(layers::kUi))->collider,
+    world.setLayer(npc, gameLayers::kUi);
+    EXPECT_EQ(world.layer(npc), gameLayers::kUi);
+    EXPECT_EQ(world.raycast(Vec3(0.0f), kVecRight, 100.0f, gameLayers::kNpcSearch)->collider, glass);
+    EXPECT_EQ(world.raycast(Vec3(0.0f), kVecRight, 100.0f, layers::bit(gameLayers::kUi))->collider,
               npc);
 }
 

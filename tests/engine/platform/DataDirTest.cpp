@@ -1,6 +1,9 @@
 #include "engine/platform/DataDir.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include "PlatformTestSupport.h"
 #include "engine/platform/LogSinks.h"
@@ -84,6 +87,41 @@ TEST(DataDir, ADirectoryThatCannotBeCreatedIsOneErrorNamingIt) {
     EXPECT_FALSE(DataDir::resolve(impossible.string()).has_value());
     EXPECT_EQ(log.count(engine::LogLevel::Error, impossible.string()), 1u);
     EXPECT_EQ(log.count(engine::LogLevel::Error, "--data-dir"), 1u);
+}
+
+TEST(DataDir, AFileWhereTheDirectoryShouldBeIsNamedAsSuch) {
+    platform_test::TempDir tmp;
+    { std::ofstream(tmp.path() / "file") << "x"; }
+    std::string error;
+    engine::DataDirChoice chosen;
+    EXPECT_FALSE(DataDir::resolve((tmp.path() / "file").string(), error, &chosen).has_value());
+    EXPECT_EQ(chosen.source, "--data-dir");
+    EXPECT_NE(error.find((tmp.path() / "file").string() + " (from --data-dir) is a file"),
+              std::string::npos)
+        << error;
+}
+
+TEST(DataDirLock, OneHolderAtATimeAndFreeOnceItGoes) {
+    platform_test::TempDir tmp;
+    using engine::DataDirLock;
+    DataDirLock::Outcome outcome{};
+    std::string error;
+    auto first = DataDirLock::acquire(tmp.path(), outcome, error);
+    ASSERT_TRUE(first) << error;
+    EXPECT_EQ(outcome, DataDirLock::Outcome::Held);
+
+    auto second = DataDirLock::acquire(tmp.path(), outcome, error);
+    EXPECT_FALSE(second);
+    EXPECT_EQ(outcome, DataDirLock::Outcome::Busy);
+    EXPECT_NE(error.find("is in use by another Sortie (process " + std::to_string(::getpid()) +
+                         ")"),
+              std::string::npos)
+        << error;
+
+    first.reset();
+    auto third = DataDirLock::acquire(tmp.path(), outcome, error);
+    EXPECT_TRUE(third) << error;
+    EXPECT_EQ(outcome, DataDirLock::Outcome::Held);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 //   count DIR     writes an increasing counter forever, one line per value after its write returned
 //   readonly DIR  (drops root rights first) opens a store it cannot write and tries to write
 //   fulldisk DIR  writes while the file-size limit makes every file write fail, then recovers
+//   fullbatch DIR a purchase (two writes in one group) while writes fail, then dies at once
+//   fullquit DIR  writes while writes fail and quits before they work again
+//   fullstart DIR opens a store while no file can grow (as on a full disk), reads and writes
 // Log lines are reported as "log <level> <text>".
 
 #include <grp.h>
@@ -95,6 +98,53 @@ int fullDisk(const char* dir) {
     return 0;
 }
 
+bool limitFileSize(rlim_t bytes) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = bytes;
+    return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+int fullBatch(const char* dir) {
+    engine::SettingsStore store;
+    if (!store.open(dir)) return 2;
+    store.setInt("Coins", 5000);
+    if (!limitFileSize(1)) return 4;
+    store.beginBatch();
+    store.setInt("GunBought3", 1);
+    store.setInt("Coins", store.getInt("Coins") - 1200);
+    say("saved " + std::to_string(store.endBatch() ? 1 : 0));
+    say("Coins " + std::to_string(store.getInt("Coins")));
+    flushLog();
+    _exit(0);  // killed before saving works again
+}
+
+int fullQuit(const char* dir) {
+    engine::SettingsStore store;
+    if (!store.open(dir)) return 2;
+    if (!limitFileSize(1)) return 4;
+    store.setInt("Coins", 2);
+    store.setString("Name", "full");
+    store.close();
+    flushLog();
+    return 0;
+}
+
+int fullStart(const char* dir) {
+    if (!limitFileSize(1)) return 4;
+    engine::SettingsStore store;
+    const bool persistent = store.open(dir);
+    say("persistent " + std::to_string(persistent ? 1 : 0));
+    say("Coins " + std::to_string(store.getInt("Coins")));
+    say("Name " + store.getString("Name"));
+    store.setInt("Coins", 9);
+    say("Coins " + std::to_string(store.getInt("Coins")));
+    store.close();
+    flushLog();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,6 +161,9 @@ int main(int argc, char** argv) {
     if (mode == "count") return count(argv[2]);
     if (mode == "readonly") return readOnly(argv[2]);
     if (mode == "fulldisk") return fullDisk(argv[2]);
+    if (mode == "fullbatch") return fullBatch(argv[2]);
+    if (mode == "fullquit") return fullQuit(argv[2]);
+    if (mode == "fullstart") return fullStart(argv[2]);
     std::fprintf(stderr, "prefs_test_helper: unknown mode %s\n", argv[1]);
     return 1;
 }

@@ -16,6 +16,8 @@
 #include "PrefsTestSupport.h"
 #include "engine/prefs/SettingsStore.h"
 
+#include <sqlite3.h>
+
 extern char** environ;
 
 namespace {
@@ -200,9 +202,14 @@ TEST(SettingsStoreProcess, AFileThatCannotBeWrittenKeepsItsValuesAndChangesHoldF
     EXPECT_EQ(withPrefix(lines, "Name "), (std::vector<std::string>{"Name ace", "Name changed"}));
 
     const auto errors = withPrefix(lines, "log error ");
-    EXPECT_GE(errors.size(), 1u);
-    EXPECT_LE(errors.size(), 2u) << "four failed writes are reported once, not four times";
+    EXPECT_GE(errors.size(), 2u);
+    EXPECT_LE(errors.size(), 3u) << "four failed writes are reported once, not four times";
     for (const auto& e : errors) EXPECT_NE(e.find(dir.db().string()), std::string::npos) << e;
+    // At close, one line names what never reached the file.
+    const auto lost =
+        withPrefix(errors, "log error settings: \"Coins\" and \"Name\" were not saved");
+    EXPECT_EQ(lost.size(), 1u);
+    EXPECT_EQ(errors.back(), lost.empty() ? "" : lost[0]);
 
     EXPECT_EQ(prefs_test::readFile(dir.db()), before) << "the file is left as it was";
     EXPECT_TRUE(dir.entriesStartingWith("settings.db.damaged-").empty());
@@ -232,6 +239,87 @@ TEST(SettingsStoreProcess, WritesThatFailOnAFullFileSystemAreReportedOnceAndSave
     EXPECT_EQ(store.getInt("Coins"), 3);
     EXPECT_EQ(store.getString("Name"), "full");
     EXPECT_EQ(store.getInt("Other"), 5);
+}
+
+// A purchase that cannot be saved leaves the file with neither of its writes, not one of them.
+TEST(SettingsStoreProcess, AGroupThatFailsToSaveLeavesNeitherWriteInTheFile) {
+    TempDir dir;
+    Helper child("fullbatch", dir.path());
+    ASSERT_TRUE(child.started());
+    child.readAll();
+    const int status = child.wait();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    const auto lines = child.lines();
+    EXPECT_EQ(withPrefix(lines, "saved "), std::vector<std::string>{"saved 0"});
+    EXPECT_EQ(withPrefix(lines, "Coins "), std::vector<std::string>{"Coins 3800"})
+        << "the purchase holds for the run";
+    const auto failed = withPrefix(lines, "log error settings: could not save ");
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_NE(failed[0].find("\"Coins\" and \"GunBought3\""), std::string::npos) << failed[0];
+
+    SettingsStore store;
+    ASSERT_TRUE(store.open(dir.path()));
+    EXPECT_EQ(store.getInt("Coins"), 5000);
+    EXPECT_EQ(store.getInt("GunBought3"), 0);
+}
+
+TEST(SettingsStoreProcess, QuittingWhileWritesFailNamesTheValuesThatWereNotSaved) {
+    TempDir dir;
+    Helper child("fullquit", dir.path());
+    ASSERT_TRUE(child.started());
+    child.readAll();
+    const int status = child.wait();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    const auto lines = child.lines();
+    EXPECT_EQ(countContaining(lines, "could not save"), 1u);
+    const auto lost =
+        withPrefix(lines, "log error settings: \"Coins\" and \"Name\" were not saved");
+    EXPECT_EQ(lost.size(), 1u);
+    EXPECT_EQ(countContaining(lines, "works again"), 0u);
+}
+
+// As on a full disk at start-up: the store loads what the file holds, its journal included, and
+// says once that changes hold for the run only.
+TEST(SettingsStoreProcess, AFullDiskAtStartUpLoadsTheStoredValuesReadOnly) {
+    TempDir dir;
+    {
+        SettingsStore store;
+        ASSERT_TRUE(store.open(dir.path()));
+        store.setInt("Coins", 1234);
+    }
+    {
+        // A value only in the journal, as a killed game leaves it.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(dir.db().c_str(), &db), SQLITE_OK);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "PRAGMA wal_autocheckpoint=0; "
+                               "INSERT INTO prefs VALUES('Name', 'ace')",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    ASSERT_GT(std::filesystem::file_size(dir.path() / "settings.db-wal"), 0u);
+    const std::string before = prefs_test::readFile(dir.db());
+
+    Helper child("fullstart", dir.path());
+    ASSERT_TRUE(child.started());
+    child.readAll();
+    const int status = child.wait();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    const auto lines = child.lines();
+    EXPECT_EQ(withPrefix(lines, "persistent "), std::vector<std::string>{"persistent 0"});
+    EXPECT_EQ(withPrefix(lines, "Coins "), (std::vector<std::string>{"Coins 1234", "Coins 9"}));
+    EXPECT_EQ(withPrefix(lines, "Name "), std::vector<std::string>{"Name ace"});
+    EXPECT_EQ(countContaining(lines, "loaded its values, changes hold until the game quits"), 1u);
+    EXPECT_EQ(countContaining(lines, "cannot use"), 0u);
+
+    EXPECT_EQ(prefs_test::readFile(dir.db()), before);
+    EXPECT_TRUE(dir.entriesStartingWith("settings.db.damaged-").empty());
+    SettingsStore store;
+    ASSERT_TRUE(store.open(dir.path()));
+    EXPECT_EQ(store.getInt("Coins"), 1234);
+    EXPECT_EQ(store.getString("Name"), "ace");
 }
 
 }  // namespace

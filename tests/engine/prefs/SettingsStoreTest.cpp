@@ -5,8 +5,11 @@
 
 #include <climits>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 
 #include "PrefsTestSupport.h"
+#include "engine/prefs/Prefs.h"
 
 namespace {
 
@@ -339,3 +342,152 @@ TEST(SettingsStore, OpenCreatesMissingDirectories) {
 }
 
 }  // namespace
+
+// ---- groups of writes ----
+
+// What another connection reads from the file right now (committed values only).
+std::optional<std::int64_t> fileInt(const std::filesystem::path& db, const char* key) {
+    sqlite3* raw = nullptr;
+    std::optional<std::int64_t> out;
+    if (sqlite3_open_v2(db.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(raw, "SELECT value FROM prefs WHERE key = ?1", -1, &s, nullptr);
+        sqlite3_bind_text(s, 1, key, -1, SQLITE_STATIC);
+        if (sqlite3_step(s) == SQLITE_ROW) out = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(raw);
+    return out;
+}
+
+TEST(SettingsStoreBatch, WritesShowAtOnceAndReachTheFileTogetherWhenTheGroupEnds) {
+    TempDir dir;
+    SettingsStore store;
+    ASSERT_TRUE(store.open(dir.path()));
+    store.setInt("Coins", 5000);
+
+    store.beginBatch();
+    store.setInt("GunBought3", 1);
+    store.setInt("Coins", store.getInt("Coins") - 1200);
+    EXPECT_EQ(store.getInt("Coins"), 3800) << "reads inside the group see its writes";
+    EXPECT_EQ(store.getInt("GunBought3"), 1);
+    EXPECT_EQ(fileInt(dir.db(), "Coins"), 5000) << "nothing of the group is in the file yet";
+    EXPECT_EQ(fileInt(dir.db(), "GunBought3"), std::nullopt);
+    EXPECT_TRUE(store.endBatch());
+
+    EXPECT_EQ(fileInt(dir.db(), "Coins"), 3800);
+    EXPECT_EQ(fileInt(dir.db(), "GunBought3"), 1);
+    store.close();
+    ASSERT_TRUE(store.open(dir.path()));
+    EXPECT_EQ(store.getInt("Coins"), 3800);
+    EXPECT_EQ(store.getInt("GunBought3"), 1);
+}
+
+TEST_P(SettingsStoreContract, AnUndoneGroupLeavesEveryValueAsItWas) {
+    store.setInt("Coins", 10);
+    store.setString("Name", "ace");
+    store.beginBatch();
+    store.setInt("Coins", 0);
+    store.setInt("Coins", 1);  // twice: undone back to the first value, not the second
+    store.setString("Name", "other");
+    store.setInt("New", 3);
+    store.beginBatch();  // nested: undone with the outer group
+    store.setInt("Inner", 4);
+    store.endBatch();
+    store.clear();
+    store.setInt("AfterClear", 5);
+    EXPECT_EQ(store.size(), 1u);
+    EXPECT_FALSE(store.endBatch(false));
+
+    EXPECT_EQ(store.getInt("Coins"), 10);
+    EXPECT_EQ(store.getString("Name"), "ace");
+    EXPECT_EQ(store.getInt("New"), 0);
+    EXPECT_EQ(store.getInt("Inner"), 0);
+    EXPECT_EQ(store.getInt("AfterClear"), 0);
+    EXPECT_EQ(store.size(), 2u);
+    if (GetParam()) {
+        store.close();
+        ASSERT_TRUE(store.open(dir.path()));
+        EXPECT_EQ(store.getInt("Coins"), 10);
+        EXPECT_EQ(store.size(), 2u);
+    }
+}
+
+TEST_P(SettingsStoreContract, AnUndoneInnerGroupKeepsTheOuterGroupsWrites) {
+    store.setInt("Kept", 1);
+    store.beginBatch();
+    store.setInt("Outer", 2);
+    store.beginBatch();
+    store.setInt("Kept", 9);
+    store.setInt("Inner", 3);
+    EXPECT_FALSE(store.endBatch(false));
+    EXPECT_EQ(store.getInt("Kept"), 1);
+    store.endBatch();
+    if (GetParam()) {
+        store.close();
+        ASSERT_TRUE(store.open(dir.path()));
+    }
+    EXPECT_EQ(store.getInt("Outer"), 2);
+    EXPECT_EQ(store.getInt("Kept"), 1);
+    EXPECT_EQ(store.getInt("Inner"), 0);
+}
+
+TEST(SettingsStoreBatch, AClearInsideAGroupIsSavedWithIt) {
+    TempDir dir;
+    SettingsStore store;
+    ASSERT_TRUE(store.open(dir.path()));
+    store.setInt("Old", 1);
+    store.beginBatch();
+    store.clear();
+    store.setInt("New", 2);
+    EXPECT_EQ(fileInt(dir.db(), "Old"), 1);
+    EXPECT_TRUE(store.endBatch());
+    EXPECT_EQ(fileInt(dir.db(), "Old"), std::nullopt);
+    EXPECT_EQ(fileInt(dir.db(), "New"), 2);
+}
+
+TEST(SettingsStoreBatch, ClosingWithAGroupOpenSavesIt) {
+    TempDir dir;
+    {
+        SettingsStore store;
+        ASSERT_TRUE(store.open(dir.path()));
+        store.beginBatch();
+        store.setInt("Coins", 7);
+    }
+    SettingsStore store;
+    ASSERT_TRUE(store.open(dir.path()));
+    EXPECT_EQ(store.getInt("Coins"), 7);
+}
+
+TEST(PrefsBatch, ScopesAPurchaseAndAnExceptionUndoesIt) {
+    TempDir dir;
+    SettingsStore store;
+    ASSERT_TRUE(store.open(dir.path()));
+    engine::Prefs::use(&store);
+    engine::Prefs::SetInt("Coins", 3000);
+    {
+        engine::Prefs::Batch purchase;
+        engine::Prefs::SetInt("GunBought2", 1);
+        engine::Prefs::SetInt("Coins", engine::Prefs::GetInt("Coins") - 2000);
+        EXPECT_EQ(fileInt(dir.db(), "Coins"), 3000);
+    }
+    EXPECT_EQ(fileInt(dir.db(), "Coins"), 1000);
+    EXPECT_EQ(fileInt(dir.db(), "GunBought2"), 1);
+
+    try {
+        engine::Prefs::Batch purchase;
+        engine::Prefs::SetInt("GunBought4", 1);
+        engine::Prefs::SetInt("Coins", 0);
+        throw std::runtime_error("the shop failed half way");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(engine::Prefs::GetInt("Coins"), 1000);
+    EXPECT_EQ(engine::Prefs::GetInt("GunBought4"), 0);
+    EXPECT_EQ(fileInt(dir.db(), "GunBought4"), std::nullopt);
+
+    engine::Prefs::Batch early;
+    engine::Prefs::SetInt("Talent", 1);
+    EXPECT_TRUE(early.commit());
+    EXPECT_EQ(fileInt(dir.db(), "Talent"), 1);
+    engine::Prefs::use(nullptr);
+}

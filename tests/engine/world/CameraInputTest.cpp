@@ -5,7 +5,9 @@
 #include "engine/audio/AudioService.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputSystem.h"
+#include "engine/math/Math.h"
 #include "engine/render/Camera.h"
+#include "engine/render/PoseInterpolator.h"
 #include "tests/engine/world/WorldTestFixture.h"
 
 namespace engine::worldtest {
@@ -45,6 +47,32 @@ TEST_F(WorldTest, InputReadsTheCurrentWorldsFrame) {
     step();
     EXPECT_TRUE(Input::released("Fire"));
     EXPECT_FLOAT_EQ(Input::axis("Mouse Scroll Wheel"), 0.0f);
+}
+
+TEST_F(WorldTest, DrawnPosesBlendFromTheLastStepToThisOne) {
+    GameObject& parent = object("Crate", {0, 0, 0});
+    parent.transform().setLocalScale(Vec3(2.0f));
+    GameObject& lid = object("Lid", {0, 1, 0});
+    lid.transform().setParent(&parent.transform(), false);
+    GameObject& newcomer = object("Newcomer", {3, 0, 0});
+
+    PoseInterpolator poses;
+    poses.remember(parent.transform());
+    poses.remember(lid.transform());
+    parent.transform().setPosition({10, 0, 0});
+    parent.transform().setRotation(math::fromEuler(0, 90, 0));
+
+    EXPECT_NEAR(glm::distance(poses.position(parent.transform(), 0.5f), Vec3(5, 0, 0)), 0, 1e-4);
+    EXPECT_NEAR(math::toEuler(poses.rotation(parent.transform(), 0.5f)).y, 45.0f, 1e-3);
+    // At either end the blend is the step's own matrix, parents' scale included.
+    const Mat4 now = lid.transform().localToWorld();
+    const Mat4 end = poses.localToWorld(lid.transform(), 1.0f);
+    for (int c = 0; c < 4; ++c)
+        EXPECT_NEAR(glm::distance(end[c], now[c]), 0.0f, 1e-4) << "column " << c;
+    EXPECT_NEAR(glm::distance(Vec3(poses.localToWorld(lid.transform(), 0.0f)[3]), Vec3(0, 2, 0)),
+                0, 1e-4);
+    // Something not remembered (made since the last step) draws where it is.
+    EXPECT_EQ(poses.position(newcomer.transform(), 0.25f), Vec3(3, 0, 0));
 }
 
 }  // namespace

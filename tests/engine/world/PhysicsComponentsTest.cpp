@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "engine/math/Math.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
@@ -16,6 +17,12 @@
 
 namespace engine::worldtest {
 namespace {
+
+// Layers as the game numbers them (the engine gives meaning to Default and IgnoreRaycast only).
+constexpr int kPlayerLayer = 8;
+constexpr int kTriggersLayer = 12;
+constexpr int kObstacleLayer = 13;
+
 
 class PhysicsComponentsTest : public WorldTest {
 protected:
@@ -102,12 +109,46 @@ TEST_F(PhysicsComponentsTest, ASyncTouchesOnlyTheCollidersThatChanged) {
     EXPECT_EQ(firstHit(), "");
 }
 
+TEST_F(PhysicsComponentsTest, EveryMoveAboveAColliderReachesItAtAnyDepth) {
+    // A rig as the player's and the soldiers' are: root, a pivot, and the collider below it,
+    // off the lane of the fixture's boxes. Each query in between leaves every pose clean, so
+    // only the move itself can tell the collider.
+    GameObject& root = object("Root", {50, 0, 0});
+    GameObject& pivot = world().createObject("Pivot", &root.transform());
+    GameObject& part = world().createObject("Part", &pivot.transform());
+    part.transform().setLocalPosition({0, 0, 5});
+    part.addComponent<BoxCollider>();
+    GameObject& carrier = object("Carrier", {0, 0, 0});
+    // Which lanes (rays along +z from z -10, at these x) hit the part.
+    auto lanes = [](std::initializer_list<float> xs) {
+        std::string out;
+        for (float x : xs)
+            out += firstHit(Physics::kDefaultLayers, {x, 0, -10}) == "Part" ? "x" : ".";
+        return out;
+    };
+    EXPECT_EQ(lanes({50, 60, 65, 70, 80}), "x....");
+
+    root.transform().setPosition({60, 0, 0});
+    EXPECT_EQ(lanes({50, 60, 65, 70, 80}), ".x...");  // the root moved
+    root.transform().setRotation(math::angleAxis(90.0f, kVecUp));
+    EXPECT_EQ(lanes({50, 60, 65, 70, 80}), "..x..");  // the root turned: +z local is +x
+    pivot.transform().setLocalPosition({0, 0, 5});
+    EXPECT_EQ(lanes({50, 60, 65, 70, 80}), "...x.");  // the pivot moved: 60 + 5 + 5
+    root.transform().setLocalScale(Vec3(2.0f));
+    EXPECT_EQ(lanes({50, 60, 65, 70, 80}), "....x");  // scaled: 60 + 2 * (5 + 5)
+    carrier.transform().setPosition({-20, 0, 0});
+    root.transform().setParent(&carrier.transform(), false);
+    EXPECT_EQ(lanes({40, 50, 60, 70, 80}), "..x..");  // under a carrier at x -20: 40 + 20
+    carrier.transform().setPosition({-30, 0, 0});
+    EXPECT_EQ(lanes({40, 50, 60, 70, 80}), ".x...");  // and the carrier moved
+}
+
 TEST_F(PhysicsComponentsTest, LayerChangesReachTheCollider) {
     nearBox_->gameObject().setLayer(layers::kIgnoreRaycast);
     EXPECT_EQ(firstHit(), "Far");
     EXPECT_EQ(firstHit(layers::bit(layers::kIgnoreRaycast)), "Near");
-    nearBox_->gameObject().setLayer(layers::kObstacle);
-    EXPECT_EQ(firstHit(layers::bit(layers::kObstacle)), "Near");
+    nearBox_->gameObject().setLayer(kObstacleLayer);
+    EXPECT_EQ(firstHit(layers::bit(kObstacleLayer)), "Near");
     EXPECT_EQ(firstHit(layers::bit(layers::kDefault)), "Far");
 }
 
@@ -132,15 +173,24 @@ TEST_F(PhysicsComponentsTest, QueriesSkipTriggersUnlessAskedAndSortAllHits) {
 }
 
 TEST_F(PhysicsComponentsTest, MeshCollidersFromInlineTrianglesAndObjAssets) {
+    // Mesh assets come from the assets folder only: this world's is a temporary one.
+    const std::filesystem::path assets = std::filesystem::temp_directory_path() /
+                                         ("sortie-world-assets-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(assets);
+    world_ = std::make_unique<World>();
+    WorldServicesConfig config = testConfig();
+    config.assetsDir = assets;
+    installWorldServices(*world_, config);
+
     // A 2 x 2 m quad at y 0 under x 20, inline.
     MeshCollider& inlineMesh = object("Inline", {20, 0, 0}).addComponent<MeshCollider>();
     inlineMesh.setTriangles({{-1, 0, -1}, {-1, 0, 1}, {1, 0, 1}, {1, 0, -1}}, {0, 1, 2, 0, 2, 3});
-    // The same quad from an OBJ file, under x 30.
-    const std::filesystem::path obj = std::filesystem::temp_directory_path() /
-                                      ("sortie-world-quad-" + std::to_string(::getpid()) + ".obj");
+    // The same quad from an OBJ file, under x 30; its absolute path is refused at x 40.
+    const std::filesystem::path obj = assets / "quad.obj";
     std::ofstream(obj) << "v -1 0 -1\nv -1 0 1\nv 1 0 1\nv 1 0 -1\nf 1 2 3 4\n";
     MeshCollider& fileMesh = object("File", {30, 0, 0}).addComponent<MeshCollider>();
-    fileMesh.setMesh(obj.string());
+    fileMesh.setMesh("quad.obj");
+    object("Absolute", {40, 0, 0}).addComponent<MeshCollider>().setMesh(obj.string());
 
     RayHit hit;
     ASSERT_TRUE(Physics::raycast({20, 5, 0}, kVecDown, hit));
@@ -149,7 +199,8 @@ TEST_F(PhysicsComponentsTest, MeshCollidersFromInlineTrianglesAndObjAssets) {
     ASSERT_TRUE(Physics::raycast({30, 5, 0.5f}, kVecDown, hit));
     EXPECT_EQ(hit.collider(), &fileMesh);
     EXPECT_FALSE(Physics::raycast({32, 5, 0}, kVecDown, hit));
-    std::filesystem::remove(obj);
+    EXPECT_FALSE(Physics::raycast({40, 5, 0}, kVecDown, hit));
+    std::filesystem::remove_all(assets);
 
     // New triangles with the old counts (the quad raised by 2 m) are a new shape.
     inlineMesh.setTriangles({{-1, 2, -1}, {-1, 2, 1}, {1, 2, 1}, {1, 2, -1}}, {0, 1, 2, 0, 2, 3});
@@ -163,7 +214,7 @@ protected:
     void SetUp() override {
         PhysicsComponentsTest::SetUp();
         object("Floor", {0, -0.5f, 0}).addComponent<BoxCollider>().setSize(Vec3(40, 1, 40));
-        GameObject& player = object("Player", {-4, 0, -5}, layers::kPlayer);
+        GameObject& player = object("Player", {-4, 0, -5}, kPlayerLayer);
         controller_ = &player.addComponent<CharacterController>();
         controller_->setCenter(Vec3(0, 1, 0));
         playerLog_ = &player.addComponent<TriggerLog>();
@@ -182,7 +233,7 @@ protected:
 };
 
 TEST_F(CharacterTest, TriggerEnterOncePerEntryOnBothSides) {
-    GameObject& zone = object("Zone", {0, 1, -5}, layers::kTriggers);
+    GameObject& zone = object("Zone", {0, 1, -5}, kTriggersLayer);
     BoxCollider& box = zone.addComponent<BoxCollider>();
     box.setTrigger(true);
     box.setSize(Vec3(2, 2, 2));

@@ -2,6 +2,12 @@
 // start-up that sets the last one.
 #include "MissionTestSupport.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "game/mission/MissionEvents.h"
 
 namespace missiontest {
@@ -47,10 +53,11 @@ TEST_F(MissionTest, AnEventIsSentOnlyWithALiveEnabledHandlerAndTheNetworkUp) {
     GameObject& go = world->createObject("Firebase");
     game::FirebaseHandler& handler = go.addComponent<game::FirebaseHandler>();
     EXPECT_EQ(game::FirebaseHandler::instance.get(), &handler);  // set at creation
-    EXPECT_FALSE(handler.isFirebaseEnabled);
-    send();  // not started yet: flag false
+    EXPECT_TRUE(handler.isFirebaseEnabled);                      // and so is the flag
+    handler.isFirebaseEnabled = false;
+    send();  // flag false
+    handler.isFirebaseEnabled = true;
     frame();
-    EXPECT_TRUE(handler.isFirebaseEnabled);
     Network::setReachable(false);
     send();  // no network now
     Network::setReachable(true);
@@ -63,6 +70,38 @@ TEST_F(MissionTest, AnEventIsSentOnlyWithALiveEnabledHandlerAndTheNetworkUp) {
     EXPECT_FALSE(game::FirebaseHandler::instance);
     send();  // its scene is gone
     EXPECT_EQ(AnalyticsDevice::eventCount(), 1);
+}
+
+// The analytics handler raises its flag when it is created, so the controller's start-up finds
+// it up whether the handler's object comes before or after "Scripts" in the scene.
+TEST_F(MissionTest, TheStartEventIsSentWhereverTheHandlerSitsInTheScene) {
+    std::ifstream in(fixtureRoot() + "/scenes/MissionPlay.scene.json");
+    std::string scene((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string handler =
+        "  {\n   \"id\": \"firebase\",\n   \"name\": \"Firebase\",\n   \"components\": [\n    {\n  "
+        "   "
+        "\"type\": \"FirebaseHandler\"\n    }\n   ]\n  },\n";
+    const std::size_t at = scene.find(handler);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_LT(at, scene.find("\"name\": \"Scripts\"")) << "the fixture has the handler first";
+    scene.erase(at, handler.size());
+    const std::size_t end = scene.rfind("\n ]\n}");
+    ASSERT_NE(end, std::string::npos);
+    scene.insert(end,
+                 ",{\"name\": \"Firebase\", \"components\": [{\"type\": \"FirebaseHandler\"}]}");
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() /
+        ("sortie-late-handler-" + std::to_string(::getpid()) + ".scene.json");
+    std::ofstream(file) << scene;
+
+    Prefs::SetString("Selected_Episode", "Episode1");
+    Prefs::SetInt("Selected_Level", 1);
+    std::shared_ptr<AsyncOperation> op = scenes->loadSceneFileAsync(file);
+    for (int i = 0; i < 10 && !op->isDone(); ++i) frame();
+    std::filesystem::remove(file);
+    ASSERT_TRUE(op->isDone() && !op->failed());
+    frame();
+    EXPECT_EQ(eventNames(), std::vector<std::string>{"Start_Mode_1_Level_2"});
 }
 
 TEST_F(MissionTest, TheCompletionEventIsLostWhenTheNetworkIsDownAtThatMoment) {

@@ -216,7 +216,7 @@ TEST_F(MissionTest, TheValidatorPassesTheFixtureAndReportsContentFaults) {
         "\"operation\": \"DieFunction\"}]}}, {\"type\": \"EnemyHealth\",")));
     EXPECT_NE(twice.find("Levels/Mission0/Enemy: Die: one death would be counted 2 times"), std::string::npos) << twice;
 
-    // The analytics handler after the controller: its start-up would come too late.
+    // The analytics handler after the controller is fine: it is created before anything starts.
     std::string late = scene;
     const std::string handler =
         "  {\n   \"id\": \"firebase\",\n   \"name\": \"Firebase\",\n   \"components\": [\n    {\n     \"type\": "
@@ -225,9 +225,14 @@ TEST_F(MissionTest, TheValidatorPassesTheFixtureAndReportsContentFaults) {
     late = replaced(late, "\"objects\": [", "\"objects\": [{\"name\": \"Early\"},");
     late = replaced(late, "\n ]\n}", ",{\"name\": \"Firebase\", \"components\": [{\"type\": \"FirebaseHandler\"}]}\n ]\n}");
     const std::string lateErrors = errors(check(late));
-    EXPECT_NE(lateErrors.find("Scripts: GameStat: the scene's FirebaseHandler starts after the mission controller"),
-              std::string::npos)
-        << lateErrors;
+    EXPECT_EQ(lateErrors.find("FirebaseHandler"), std::string::npos) << lateErrors;
+    const std::string inactive =
+        errors(check(replaced(late, "{\"name\": \"Firebase\", \"components\"",
+                              "{\"name\": \"Firebase\", \"active\": false, \"components\"")));
+    EXPECT_NE(
+        inactive.find("Scripts: GameStat: the scene's FirebaseHandler is on an inactive object"),
+        std::string::npos)
+        << inactive;
 
     const std::string renamed = errors(check(replaced(scene, "\"name\": \"Scripts\"", "\"name\": \"Script\"")));
     EXPECT_NE(renamed.find("must be on the object named \"Scripts\""), std::string::npos) << renamed;

@@ -53,6 +53,36 @@ TEST_F(MissionTest, ThreeKillsTwoHeadshotsAndFourCoinsPayFortyEightHundred) {
     EXPECT_EQ(sdk::analytics::AnalyticsDevice::eventCount("Completed_Mode_1_Level_1"), 1);
 }
 
+// Coins are a 32-bit int: a reward that would carry the balance past 2,147,483,647 stops there
+// (and says so) instead of wrapping to a negative balance; so do totals of absurd counts.
+TEST_F(MissionTest, RewardsThatWouldPassTheLargestBalanceStopThere) {
+    struct Case {
+        int coins;
+        int headshots;
+        int wantCoins;
+        const char* wantTotal;
+        const char* wantHeadshotReward;
+    };
+    const Case cases[] = {
+        {2147483000, 0, 2147483647, "4000", "0"},                   // 4000 more would wrap
+        {2147479647, 0, 2147483647, "4000", "0"},                   // exactly reaches the top
+        {100, 2147483647, 2147483647, "2147483647", "2147483647"},  // the sum itself is held
+    };
+    for (const Case& c : cases) {
+        Prefs::SetInt("Coins", c.coins);
+        play("Episode1", 0);
+        frame();
+        stat().HeadshotCount = c.headshots;
+        for (int i = 0; i < 3; ++i) killEnemy("Levels/Mission0", i);
+        seconds(5.1f);
+        EXPECT_EQ(Prefs::GetInt("Coins"), c.wantCoins) << c.coins;
+        EXPECT_EQ(text("Canvas/CompletePanel/Total"), c.wantTotal) << c.coins;
+        EXPECT_EQ(text("Canvas/CompletePanel/HeadshotsReward"), c.wantHeadshotReward) << c.coins;
+    }
+    EXPECT_EQ(log.count(LogLevel::Warning, "the balance stays at 2147483647"), 2u);
+    EXPECT_GE(log.count(LogLevel::Warning, "the mission's reward of 2147487647 is held"), 1u);
+}
+
 TEST_F(MissionTest, ProgressAdvancesOnlyWhenTheMissionIndexEqualsTheStoredCount) {
     struct Case {
         const char* episode;
@@ -147,6 +177,26 @@ TEST_F(MissionTest, TheHudShowsHealthAndGrenadesEveryFrame) {
     EXPECT_EQ(text("Canvas/GrenadeCountText"), "7");
 }
 
+TEST_F(MissionTest, TheHudSaysOnceWhenItsFieldsNameObjectsWithoutTheKitsComponents) {
+    play("Episode1", 0);
+    frame();
+    EXPECT_EQ(text("Canvas/HealthText"), "100");
+    // Pointed at the mouse-look object, which has neither a player body nor a weapon: the texts
+    // keep what they last showed, and each field's miss is said once.
+    stat().PlayerScr = &object("CameraPivot");
+    stat().GrenadeWeapon = &object("CameraPivot");
+    body().hitPoints = 500.0f;
+    frames(5);
+    EXPECT_EQ(text("Canvas/HealthText"), "100");
+    EXPECT_EQ(log.count("GameStat on \"Scripts\": \"CameraPivot\" has no player body (PlayerScr)"),
+              1u);
+    EXPECT_EQ(log.count("has no weapon behaviour (GrenadeWeapon)"), 1u);
+    // Pointed back, the HUD follows the body again.
+    stat().PlayerScr = &object("FPS Player");
+    frame();
+    EXPECT_EQ(text("Canvas/HealthText"), "50");
+}
+
 TEST_F(MissionTest, PausingDelaysTheBannerAndTheResultsByTheTimeSpentPaused) {
     play("Episode1", 2);  // no enemies: complete in the first frame
     frame();
@@ -228,6 +278,22 @@ TEST_F(MissionTest, NextFromMissionTwoPlaysMissionThreeAndHomeGoesToTheMenu) {
     EXPECT_EQ(world->sceneName(), "Menu");
 }
 
+TEST_F(MissionTest, TheLastMissionsResultsLeadHomeOnly) {
+    play("Episode1", 3);  // the scene's last mission
+    frame();
+    killEnemy("Levels/Mission3", 0);
+    frame();
+    seconds(5.0f);
+    ASSERT_TRUE(active("Canvas/CompletePanel"));
+    EXPECT_FALSE(active("Canvas/CompletePanel/NextButton"));
+    EXPECT_TRUE(active("Canvas/CompletePanel/HomeButton"));
+    ASSERT_TRUE(click("Canvas/CompletePanel/HomeButton"));
+    EXPECT_EQ(Prefs::GetInt("Selected_Level"), 4);  // as Home always writes
+    seconds(2.5f);
+    frames(3);
+    EXPECT_EQ(world->sceneName(), "Menu");
+}
+
 TEST_F(MissionTest, ACompletedRunIsPaidOnceWhenLeftBeforeTheResults) {
     // Left by a button while paused between completion and the results.
     play("Episode1", 2);
@@ -256,6 +322,32 @@ TEST_F(MissionTest, ACompletedRunIsPaidOnceWhenLeftBeforeTheResults) {
     seconds(2.5f);
     frames(3);
     EXPECT_EQ(Prefs::GetInt("Coins"), 3000);
+}
+
+TEST_F(MissionTest, ASecondCompletionInARunPaysNothingMore) {
+    // Mission 2 has no enemies: the counter completes it in the first frame, paying 1000 with the
+    // results. A second CompleteFunction (a scene binding, a scenario call) may come before the
+    // results, after them, or just before the run is left; none of them pays again.
+    struct Case {
+        const char* when;
+        float callAfter;  // seconds after the first completion
+        bool leave;       // then leave the scene at once
+    } cases[] = {{"before the results", 2.0f, false},
+                 {"after the results", 6.0f, false},
+                 {"before leaving", 1.0f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        Prefs::SetInt("Coins", 0);
+        play("Episode1", 2);
+        frame();
+        seconds(c.callAfter);
+        stat().CompleteFunction();
+        if (c.leave)
+            load("Menu");
+        else
+            seconds(11.0f);  // both rounds of timers have run
+        EXPECT_EQ(Prefs::GetInt("Coins"), 1000);
+    }
 }
 
 TEST_F(MissionTest, TheSoundToggleMutesAndRestoresTheListenerAndTheOtherTwoChangeLabelsOnly) {

@@ -1,7 +1,8 @@
 #pragma once
-// A gameplay world as the game runs it, with stand-ins for the character kit that register the
-// fields and operations the mission code reaches by name (hitPoints, ammo, sensitivity,
-// GiveSlot3, the enemy health calling DieFunction, the player body calling FailFunction).
+// A gameplay world as the game runs it, with stand-ins for the character kit. The mission code
+// reaches the kit by type, so the stand-ins are the kit's own classes with what the mission
+// tests do not want switched off (the grenade count from the store, mouse look) and registered
+// under the fixture's names; the weapons controller is reached by its registered GiveSlot3.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/ActorRegistry.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/core/World.h"
 #include "engine/data/SceneManager.h"
@@ -23,6 +25,10 @@
 #include "game/mission/GameStat.h"
 #include "game/mission/MissionTypes.h"
 #include "game/monetisation/FirebaseHandler.h"
+#include "kit/enemy/EnemyHealth.h"
+#include "kit/player/MouseLook.h"
+#include "kit/player/PlayerBody.h"
+#include "kit/player/WeaponBehavior.h"
 #include "sdk/analytics/AnalyticsDevice.h"
 
 namespace missiontest {
@@ -31,66 +37,57 @@ using namespace engine;
 
 constexpr float kStep = 1.0f / 60.0f;
 
-// The player body: the one-shot failure report in the first frame below 2 hit points.
-class StandInPlayerBody : public Behaviour {
+// The kit's player body itself: its one-shot failure report reaches GameStat by type. Cleared,
+// `armed` holds the body still (for tests about the display alone).
+class StandInPlayerBody : public kit::PlayerBody {
 public:
-    float hitPoints = 1000.0f;
-    bool armed = false;
-    void Start() override { armed = true; }
+    bool armed = true;
     void Update() override {
-        if (!armed || hitPoints >= 2.0f) return;
-        armed = false;
-        if (GameObject* scripts = World::get().find("Scripts"))
-            for (const auto& c : scripts->components())
-                if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->callOperation("FailFunction")) break;
+        if (armed) kit::PlayerBody::Update();
     }
 };
 
-class StandInWeapon : public Behaviour {
+// A weapon behaviour that keeps the fixture's ammunition (the kit's grenade takes the stored
+// count).
+class StandInWeapon : public kit::WeaponBehavior {
 public:
-    int ammo = 0;
+    void Awake() override {}
 };
 
 class StandInWeapons : public Behaviour {
 public:
     int givenSlot = -1;
+    void Awake() override { ActorRegistry::of(world()).enroll(gameObject()); }
     void GiveSlot3() { givenSlot = 3; }
 };
 
-class StandInMouseLook : public Behaviour {
+// A mouse look that only holds its sensitivity.
+class StandInMouseLook : public kit::MouseLook {
 public:
-    float sensitivity = 1.0f;
+    void Start() override {}
+    void Update() override {}
 };
 
-// The enemy health: DieFunction by name, once, when hit points fall to 0 or below.
-class StandInEnemyHealth : public Behaviour {
-public:
-    float hitPoints = 100.0f;
-    bool dead = false;
-    void ApplyDamage(float amount) {
-        if (dead) return;
-        hitPoints -= amount;
-        if (hitPoints > 0.0f) return;
-        dead = true;
-        for (const auto& c : gameObject().components())
-            if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->callOperation("DieFunction")) break;
-    }
-};
+// The kit's enemy health itself: it calls DieFunction by type, once, at 0 hit points or below.
+class StandInEnemyHealth : public kit::EnemyHealth {};
 
 inline void registerStandIns() {
     TypeRegistry& r = TypeRegistry::instance();
     r.add<StandInPlayerBody>("StandInPlayerBody", [](TypeBuilder<StandInPlayerBody>& b) {
-        b.field("hitPoints", &StandInPlayerBody::hitPoints);
+        b.field<float>("hitPoints", &StandInPlayerBody::hitPoints);
     });
-    r.add<StandInWeapon>("WeaponBehavior", [](TypeBuilder<StandInWeapon>& b) { b.field("ammo", &StandInWeapon::ammo); });
+    r.add<StandInWeapon>("WeaponBehavior", [](TypeBuilder<StandInWeapon>& b) {
+        b.field<int>("ammo", &StandInWeapon::ammo);
+    });
     r.add<StandInWeapons>("StandInWeapons", [](TypeBuilder<StandInWeapons>& b) {
         b.field("givenSlot", &StandInWeapons::givenSlot).op("GiveSlot3", &StandInWeapons::GiveSlot3);
     });
     r.add<StandInMouseLook>("StandInMouseLook", [](TypeBuilder<StandInMouseLook>& b) {
-        b.field("sensitivity", &StandInMouseLook::sensitivity);
+        b.field<float>("sensitivity", &StandInMouseLook::sensitivity);
     });
     r.add<StandInEnemyHealth>("EnemyHealth", [](TypeBuilder<StandInEnemyHealth>& b) {
-        b.field("hitPoints", &StandInEnemyHealth::hitPoints).op("ApplyDamage", &StandInEnemyHealth::ApplyDamage);
+        b.field<float>("hitPoints", &StandInEnemyHealth::hitPoints)
+            .op("ApplyDamage", &StandInEnemyHealth::ApplyDamage);
     });
 }
 
@@ -154,9 +151,16 @@ protected:
     game::EnemyCounter& counter() { return *object("Scripts").getComponent<game::EnemyCounter>(); }
     StandInPlayerBody& body() { return *object("FPS Player").getComponent<StandInPlayerBody>(); }
     void killEnemy(const std::string& missionPath, int child) {
-        object(missionPath).transform().child(child)->gameObject().getComponent<StandInEnemyHealth>()->ApplyDamage(1000.0f);
+        object(missionPath)
+            .transform()
+            .child(child)
+            ->gameObject()
+            .getComponent<StandInEnemyHealth>()
+            ->ApplyDamage(1000.0f);
     }
-    void kill(const std::string& enemyPath) { object(enemyPath).getComponent<StandInEnemyHealth>()->ApplyDamage(1000.0f); }
+    void kill(const std::string& enemyPath) {
+        object(enemyPath).getComponent<StandInEnemyHealth>()->ApplyDamage(1000.0f);
+    }
     // A copy of a template under "Templates", as a pickup or a headshot makes one.
     void grant(const std::string& templateName) { instantiate(object("Templates/" + templateName)); }
     int roots(const std::string& name) {

@@ -1,5 +1,6 @@
 // The player body: the one-shot failure report, auto fire, damage, going down and the use ray.
 
+#include "engine/platform/LogSinks.h"
 #include "tests/kit/KitTestWorld.h"
 
 namespace kittest {
@@ -39,7 +40,8 @@ TEST_F(PlayerBodyTest, FailureIsReportedInTheFirstFrameBelowTwoAndNeverAgain) {
     }
 }
 
-TEST_F(PlayerBodyTest, FailureWithoutAMissionControllerDisarmsQuietly) {
+TEST_F(PlayerBodyTest, FailureWithoutAMissionControllerDisarmsAndSaysSoOnce) {
+    LogCapture log;
     floor();
     makeRig();
     world->createObject("Scripts");  // no mission controller on it
@@ -48,6 +50,7 @@ TEST_F(PlayerBodyTest, FailureWithoutAMissionControllerDisarmsQuietly) {
     frame();
     EXPECT_FALSE(rig.body->failReportArmed());
     // A controller that turns up later is not told: the report was made (to nobody).
+    EXPECT_EQ(log.count("PlayerBody on \"FPS Player\" found no active \"Scripts\""), 1u);
     world->find("Scripts")->addComponent<GameStat>();
     frames(2);
     EXPECT_EQ(world->find("Scripts")->getComponent<GameStat>()->fails, 0);

@@ -167,6 +167,41 @@ TEST_F(AdNetworkTest, AnInterstitialHoldsTheScreenUntilClosedAndReportsOpeningAn
     EXPECT_EQ(device().interstitialsShown(), 1);
 }
 
+TEST_F(AdNetworkTest, APointerClicksThroughOnlyOnTheActionButtonAndClosesOnTheCloseButton) {
+    device().settings().interstitialAutoCloseSeconds = 0.0f;  // the player closes it
+    engine::Platform::resetOpenedUrls();
+    InterstitialAd ad("unit");
+    listen(ad);
+    ad.loadAd(AdRequest{});
+    seconds(0.5f);
+    ad.show();
+    frames(1);
+    events.clear();
+    const AdView v = device().views().back();
+    ASSERT_TRUE(v.closable);
+    // The two buttons lie inside the advert and apart from each other.
+    for (engine::Vec2 p : {v.actionButton.center(), v.closeButton.center()})
+        EXPECT_TRUE(v.rect.contains(p));
+    EXPECT_FALSE(v.actionButton.contains(v.closeButton.center()));
+
+    EXPECT_FALSE(
+        device().clickFullScreenAt(v.rect.center() + engine::Vec2(0.0f, 0.3f * v.rect.size.y)));
+    frames(1);
+    EXPECT_TRUE(events.empty()) << "a tap on the picture is no click-through";
+    EXPECT_EQ(engine::Platform::openedUrlCount(), 0);
+
+    EXPECT_TRUE(device().clickFullScreenAt(v.actionButton.center()));
+    frames(1);
+    EXPECT_EQ(events, Strings{"leaving application"});
+    EXPECT_EQ(engine::Platform::openedUrlCount(), v.advert.url.empty() ? 0 : 1);
+    EXPECT_TRUE(device().fullScreenShowing());
+
+    EXPECT_TRUE(device().clickFullScreenAt(v.closeButton.center()));
+    frames(1);
+    EXPECT_FALSE(device().fullScreenShowing());
+    EXPECT_EQ(events, (Strings{"leaving application", "closed"}));
+}
+
 TEST_F(AdNetworkTest, AShownInterstitialWhoseObjectIsDestroyedStaysUntilThePlayerClosesIt) {
     device().settings().interstitialAutoCloseSeconds = 0.0f;  // as in the windowed game
     HouseInventory inventory;

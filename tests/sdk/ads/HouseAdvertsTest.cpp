@@ -31,7 +31,9 @@ TEST(HouseAdverts, ProblemsNameThePlaceAndWhatWasExpected) {
         const char* error;
     };
     const Case cases[] = {
-        {"{\"adverts\": [", "ads.json: line 1, column 14: expected a value"},
+        {"{\"adverts\": [",
+         "ads.json: line 1, column 14: syntax error while parsing value - unexpected end of input; "
+         "expected '[', '{', or a literal"},
         {"[]", "ads.json: top level: expected an object"},
         {"{\"adverts\": {}}", "ads.json: top level: expected \"adverts\": an array of adverts"},
         {"{\"adverts\": [{\"title\": \"T\", \"formats\": [\"banner\"]}]}",
@@ -85,6 +87,29 @@ TEST_F(HouseAdvertsOnDevice, LoadsTakeTheFormatsAdvertsInTurnAndABadFileKeepsThe
     auto banners = device().inventory().forFormat(AdFormat::Banner);
     for (std::size_t i = 0; i < seen.size(); ++i)
         EXPECT_EQ(seen[i], banners[i % banners.size()]->id);
+
+    // Whatever the format, the player never sees the same advert twice in a row.
+    device().settings().interstitialAutoCloseSeconds = 0.0f;
+    std::string last;
+    for (int i = 0; i < 12; ++i) {
+        std::string id;
+        if (i % 3 == 0) {
+            BannerView b("unit", AdSize::banner(), AdPosition::Top);
+            b.loadAd(AdRequest{});
+            seconds(1.0f);
+            id = device().views().at(0).advert.id;
+        } else {
+            InterstitialAd ad("unit");
+            ad.loadAd(AdRequest{});
+            seconds(1.0f);
+            ad.show();
+            id = device().views().back().advert.id;
+            device().closeFullScreen();
+            seconds(0.1f);
+        }
+        EXPECT_NE(id, last) << "advert " << i;
+        last = id;
+    }
 
     std::size_t before = device().inventory().adverts().size();
     EXPECT_FALSE(device().loadInventory("/nonexistent/inventory.json"));

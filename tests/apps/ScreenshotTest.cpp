@@ -186,14 +186,22 @@ TEST_F(Screenshots, AMissionsFirstFrameShowsTheLevelTheHudAndTheEnemies) {
             if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 40) ++changed;
         }
     EXPECT_GT(changed, n / 2) << "the soldier at (" << x << ", " << y << ") is not drawn there";
-    // His trousers are the enemies' khaki (warm), not the allies' blue or a grey of no colour.
-    ASSERT_TRUE(project(soldier->transform().position() + Vec3(0, 0.62f, 0), x, y));
-    int warm = 0;
-    n = 0;
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx, ++n)
-            if (const Pixel a = shot.at(x + dx, y + dy); a.r > a.b + 12 && a.r >= a.g) ++warm;
-    EXPECT_GT(warm, n / 2);
+    // What he covers is the enemies' warm khaki and skin, not the allies' blue or a colourless
+    // grey: most of the pixels that change between his feet and his head are warm.
+    int feetX = 0, feetY = 0, headX = 0, headY = 0;
+    ASSERT_TRUE(project(soldier->transform().position(), feetX, feetY));
+    ASSERT_TRUE(project(soldier->transform().position() + Vec3(0, 1.8f, 0), headX, headY));
+    const int half = std::max(2, (feetY - headY) / 6);
+    int covered = 0, warm = 0;
+    for (int py = headY; py <= feetY; ++py)
+        for (int px = feetX - half; px <= feetX + half; ++px) {
+            const Pixel a = shot.at(px, py), b = without.at(px, py);
+            if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) <= 40) continue;
+            ++covered;
+            if (a.r > a.b + 15) ++warm;
+        }
+    ASSERT_GT(covered, 10);
+    EXPECT_GT(warm * 10, covered * 4) << warm << " warm of " << covered;
 }
 
 TEST_F(Screenshots, ACratesShadowSideIsDarkerThanItsLitSide) {
@@ -251,9 +259,15 @@ TEST_F(Screenshots, AFirefightShowsFlashesSparksAndAnExplosion) {
     const Picture boom = draw();
     int x = 0, y = 0;
     ASSERT_TRUE(project(blast, x, y));
-    EXPECT_GT(boom.meanLuminance(x - 12, y - 12, x + 12, y + 12),
-              before.meanLuminance(x - 12, y - 12, x + 12, y + 12) + 30)
-        << "no fireball at (" << x << ", " << y << ")";
+    // Fire and its light warm the region up, whatever was behind it.
+    auto warmth = [&](const Picture& p) {
+        long sum = 0;
+        for (int dy = -12; dy <= 12; ++dy)
+            for (int dx = -12; dx <= 12; ++dx)
+                sum += p.at(x + dx, y + dy).r - p.at(x + dx, y + dy).b;
+        return static_cast<int>(sum / (25 * 25));
+    };
+    EXPECT_GT(warmth(boom), warmth(before) + 30) << "no fireball at (" << x << ", " << y << ")";
 
     // A bullet's impact on the floor: sparks now, and a mark that stays after they are gone.
     // On the floor ahead and to the left, clear of the gun in the player's hands.

@@ -2,6 +2,8 @@
 // and reward, failure, pause, the settings and the ways out.
 #include "MissionTestSupport.h"
 
+#include "engine/ui/Slider.h"
+
 #include "engine/core/Time.h"
 #include "engine/ui/Image.h"
 #include "game/mission/PickupReward.h"
@@ -373,6 +375,20 @@ TEST_F(MissionTest, TheSoundToggleMutesAndRestoresTheListenerAndTheOtherTwoChang
 
     UiSystem::slide(object("Canvas/PausePanel/Sensitivity"), 6.5f);
     EXPECT_EQ(object("CameraPivot").getComponent<StandInMouseLook>()->sensitivity, 6.5f);
+    EXPECT_EQ(Prefs::GetInt("Sensitivity"), 65);  // kept for the next mission, in tenths
+}
+
+TEST_F(MissionTest, AMissionStartsWithTheSensitivityLastChosen) {
+    play("Episode1", 0);
+    const float kitDefault = object("CameraPivot").getComponent<StandInMouseLook>()->sensitivity;
+    Prefs::SetInt("Sensitivity", 35);
+    play("Episode1", 0);
+    EXPECT_FLOAT_EQ(object("CameraPivot").getComponent<StandInMouseLook>()->sensitivity, 3.5f);
+    EXPECT_FLOAT_EQ(object("Canvas/PausePanel/Sensitivity").getComponent<Slider>()->value(), 3.5f);
+    Prefs::SetInt("Sensitivity", 0);  // never chosen: the kit's own
+    play("Episode1", 0);
+    EXPECT_FLOAT_EQ(object("CameraPivot").getComponent<StandInMouseLook>()->sensitivity,
+                    kitDefault);
 }
 
 TEST_F(MissionTest, TheFireButtonAndTickFollowAutoFireFromTheStartAndTheToggleFlipsAllThree) {

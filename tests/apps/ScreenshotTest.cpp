@@ -13,6 +13,7 @@
 #include "apps/sortie/Game.h"
 #include "apps/sortie/SceneView.h"
 #include "engine/core/GameObject.h"
+#include "engine/input/InputSystem.h"
 #include "engine/math/Math.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/render/Camera.h"
@@ -202,6 +203,29 @@ TEST_F(Screenshots, AMissionsFirstFrameShowsTheLevelTheHudAndTheEnemies) {
         }
     ASSERT_GT(covered, 10);
     EXPECT_GT(warm * 10, covered * 4) << warm << " warm of " << covered;
+}
+
+TEST_F(Screenshots, InThirdPersonThePlayersBodyStandsInFrontOfTheCamera) {
+    ASSERT_TRUE(startMission(0));
+    game_->input().scripted().tap("CameraToggle");
+    frames(150);  // the orbit settles behind the player
+    GameObject* player = world().find("FPS Player");
+    ASSERT_TRUE(player);
+    std::vector<SkinnedMeshRenderer*> body;
+    for (auto* skin : player->getComponentsInChildren<SkinnedMeshRenderer>()) body.push_back(skin);
+    ASSERT_FALSE(body.empty()) << "no body model shown in third person";
+    const Picture shot = draw();
+    for (auto* skin : body) skin->setEnabled(false);
+    const Picture without = draw();
+    int x = 0, y = 0;
+    ASSERT_TRUE(project(player->transform().position(), x, y));
+    int changed = 0;
+    for (int dy = -20; dy <= 20; ++dy)
+        for (int dx = -10; dx <= 10; ++dx) {
+            const Pixel a = shot.at(x + dx, y + dy), b = without.at(x + dx, y + dy);
+            if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 40) ++changed;
+        }
+    EXPECT_GT(changed, 60) << "the player's body is not drawn at (" << x << ", " << y << ")";
 }
 
 TEST_F(Screenshots, ACratesShadowSideIsDarkerThanItsLitSide) {

@@ -18,10 +18,15 @@ struct Bad : std::runtime_error {
         : std::runtime_error(where + ": " + what) {}
 };
 
+// Levels are a few hundred metres across; larger numbers are mistakes (and would overflow the
+// arithmetic that places arenas and the ints that messages print).
+constexpr double kLargest = 1e6;
+
 double number(Value v, const std::string& where) {
     if (!v.isNumber()) throw Bad(where, "expected a number");
     const double d = v.asDouble();
-    if (!std::isfinite(d)) throw Bad(where, "expected a finite number");
+    if (!std::isfinite(d) || std::fabs(d) > kLargest)
+        throw Bad(where, "expected a number from -1000000 to 1000000");
     return d;
 }
 

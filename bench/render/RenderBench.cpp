@@ -157,7 +157,7 @@ void BM_CombatFrame(benchmark::State& state) {
         static_cast<double>(world.findObjectsOfType<ParticleEmitter>().size());
     state.counters["decals"] = renderer.world().stats().decals;
 }
-BENCHMARK(BM_CombatFrame)->Unit(benchmark::kMillisecond)->Iterations(600);
+BENCHMARK(BM_CombatFrame)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 void BM_LoadToFirstFrame(benchmark::State& state) {
     auto window = openWindow();

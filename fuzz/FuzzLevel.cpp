@@ -14,7 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (error.empty()) __builtin_trap();  // a refusal always says why
         return 0;
     }
-    const std::string scene = scene_builder::buildScene(level, "levels/fuzz.json", level.scene).dump();
-    if (scene.empty()) __builtin_trap();
+    for (const std::string& name : {level.scene, level.chapterScene}) {
+        if (name.empty()) continue;
+        const std::string scene = scene_builder::buildScene(level, "levels/fuzz.json", name).dump();
+        if (scene.empty()) __builtin_trap();
+    }
     return 0;
 }

@@ -14,8 +14,17 @@
 
 namespace {
 
+// Removed when the fuzzer exits.
+struct TempStore {
+    std::filesystem::path dir;
+    ~TempStore() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
 std::filesystem::path dataDir() {
-    static const std::filesystem::path dir = [] {
+    static const TempStore store{[] {
         // Memory-backed when the machine has it: each input opens, writes and reopens a store.
         const std::filesystem::path base = std::filesystem::is_directory("/dev/shm")
                                                ? std::filesystem::path("/dev/shm")
@@ -23,8 +32,8 @@ std::filesystem::path dataDir() {
         std::filesystem::path d = base / ("sortie-fuzz-settings-" + std::to_string(::getpid()));
         std::filesystem::create_directories(d);
         return d;
-    }();
-    return dir;
+    }()};
+    return store.dir;
 }
 
 // Input: records of [op][key length][key][value...]. op & 1: a string of the next length byte's

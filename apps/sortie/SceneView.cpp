@@ -6,6 +6,7 @@
 
 #include "engine/math/Math.h"
 #include "engine/physics/Collider.h"
+#include "engine/platform/DebugDraw.h"
 #include "engine/render/Camera.h"
 #include "kit/KitLayers.h"
 #include "engine/render/PoseInterpolator.h"
@@ -83,14 +84,19 @@ void forEachDrawnCollider(World& world, const Camera& camera, Fn&& fn) {
     }
 }
 
+// The camera of the debug shapes (colliders, debug lines): the main camera's drawn pose.
+void setDebugCamera(Renderer& renderer, const Camera& camera, const PoseInterpolator* poses, float alpha) {
+    const Transform& ct = camera.transform();
+    const Vec3 eye = poses ? poses->position(ct, alpha) : ct.position();
+    const Quat look = poses ? poses->rotation(ct, alpha) : ct.rotation();
+    renderer.setCamera(glm::inverse(math::trs(eye, look, Vec3(1.0f))), camera.fieldOfView,
+                       camera.nearClip, camera.farClip);
+}
+
+// Call after setDebugCamera.
 void drawColliders(Renderer& renderer, World& world, const PoseInterpolator* poses, float alpha) {
     Camera* camera = Camera::main();
     if (!camera) return;
-    const Transform& ct = camera->transform();
-    const Vec3 eye = poses ? poses->position(ct, alpha) : ct.position();
-    const Quat look = poses ? poses->rotation(ct, alpha) : ct.rotation();
-    renderer.setCamera(glm::inverse(math::trs(eye, look, Vec3(1.0f))), camera->fieldOfView,
-                       camera->nearClip, camera->farClip);
     forEachDrawnCollider(world, *camera, [&](Collider& c) {
         const Transform& t = c.transform();
         const Mat4 pose = poses ? poses->localToWorld(t, alpha) : t.localToWorld();
@@ -144,6 +150,21 @@ void drawUi(Renderer& renderer, World& world, Vec2 screen, const ViewOptions& vi
 
 }  // namespace
 
+// The debug lines game code recorded this frame (the NPC agents' markers, with their
+// drawDebugGizmos on), each as a thin box along its segment.
+void drawDebugLines(Renderer& renderer) {
+    constexpr float kThickness = 0.025f;
+    for (const DebugLine& line : DebugDraw::lines()) {
+        const Vec3 d = line.to - line.from;
+        const float length = math::magnitude(d);
+        if (length < 1e-4f) continue;
+        const Quat along = math::fromToRotation(kVecForward, d / length);
+        renderer.drawShape(Shape::Box,
+                           math::trs((line.from + line.to) * 0.5f, along, Vec3(kThickness, kThickness, length)),
+                           line.color);
+    }
+}
+
 void drawWorld(Renderer& renderer, World& world, Vec2 screen, const ViewOptions& view) {
     // Menus without a camera keep the dark backdrop; the 3D view draws its own sky.
     const Camera* camera = Camera::main();
@@ -152,7 +173,9 @@ void drawWorld(Renderer& renderer, World& world, Vec2 screen, const ViewOptions&
         WorldRenderer& scene = renderer.world();
         scene.setPoses(view.poses, view.alpha);
         scene.draw(world, camera, screen);
+        setDebugCamera(renderer, *camera, view.poses, view.alpha);
         if (view.colliders) drawColliders(renderer, world, view.poses, view.alpha);
+        drawDebugLines(renderer);
     }
     drawUi(renderer, world, screen, view);
 }

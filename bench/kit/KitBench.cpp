@@ -130,7 +130,14 @@ void BM_KitFight(benchmark::State& state) {
 }
 // {soldiers, soldier behaviour on}: {50, 0} is the same world with the soldiers standing still,
 // so {50, 1} − {50, 0} is the soldiers' own cost and {0, 1} the player rig's frame.
-BENCHMARK(BM_KitFight)->Args({0, 1})->Args({50, 0})->Args({50, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KitFight)
+    ->Args({0, 1})
+    ->Args({50, 0})
+    ->Args({12, 1})
+    ->Args({25, 1})
+    ->Args({50, 1})
+    ->Args({100, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 SORTIE_BENCHMARK_MAIN()

@@ -32,7 +32,7 @@ void RoutineScheduler::clear() {
     batch_.clear();
 }
 
-RoutineHandle RoutineScheduler::start(Behaviour& owner, Routine routine) {
+RoutineHandle RoutineScheduler::start(Behaviour& owner, Routine routine, const char* name) {
     Routine::Handle h = routine.release();
     if (!h) return {};
     std::uint32_t index;
@@ -54,6 +54,7 @@ RoutineHandle RoutineScheduler::start(Behaviour& owner, Routine routine) {
     Slot& slot = slots_[index];
     slot.handle = h;
     slot.owner = &owner;
+    slot.name = name;
     slot.prevOfOwner = kNoRoutineSlot;
     slot.nextOfOwner = owner.firstRoutine_;
     if (owner.firstRoutine_ != kNoRoutineSlot) slots_[owner.firstRoutine_].prevOfOwner = index;
@@ -110,6 +111,12 @@ void RoutineScheduler::stop(const RoutineHandle& handle) {
         return;
     }
     finish(*state);
+}
+
+bool RoutineScheduler::runningNamed(const Behaviour& owner, std::string_view name) const {
+    for (std::uint32_t i = owner.firstRoutine_; i != kNoRoutineSlot; i = slots_[i].nextOfOwner)
+        if (slots_[i].name && name == slots_[i].name && active_[i].generation != 0) return true;
+    return false;
 }
 
 void RoutineScheduler::stopAll(Behaviour& owner) {

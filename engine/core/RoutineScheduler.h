@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Ref.h"
@@ -26,11 +27,13 @@ public:
     RoutineScheduler(const RoutineScheduler&) = delete;
     RoutineScheduler& operator=(const RoutineScheduler&) = delete;
 
-    RoutineHandle start(Behaviour& owner, Routine routine);
+    RoutineHandle start(Behaviour& owner, Routine routine, const char* name = nullptr);
     void stop(const RoutineHandle& handle);
     void stopAll(Behaviour& owner);
     bool running(const RoutineHandle& handle) const { return stateFor(handle) != nullptr; }
     std::size_t runningCount() const { return live_; }
+    // Whether `owner` has a running routine started under `name` (one waiting on another counts).
+    bool runningNamed(const Behaviour& owner, std::string_view name) const;
 
     // Called by the awaitables. A wait asked for in a frame is never over in that frame: a wait
     // for the next frame joins the list that only the next beginFrame hands to resumeDue, and a
@@ -70,6 +73,7 @@ private:
         // costs the same however many its behaviour runs.
         std::uint32_t prevOfOwner = kNoRoutineSlot;
         std::uint32_t nextOfOwner = kNoRoutineSlot;
+        const char* name = nullptr;  // the routine's name when started with one (static storage)
         std::vector<RoutineHandle> waiters;  // routines waiting for this one to end
     };
     // What a resume reads of a slot: one small entry. A state pointer (into the routine's frame)

@@ -395,6 +395,10 @@ void untagParts(Json& overrides) {
         overrides.set(std::string("Model/") + part + ":tag", "Untagged");
 }
 
+// Friendly agents wear the allies' uniform and gear (a peaked cap, an armband, no vest), so the
+// player tells them from enemies by shape as well as colour.
+void allyLook(Json& overrides) { overrides.set("Model:SkinnedMeshRenderer.mesh", "models/soldier_ally.glb"); }
+
 Json::Array missionNpcs(const Mission& m, const std::string& mid, int& number) {
     Json::Array out;
     for (std::size_t k = 0; k < m.agents.size(); ++k) {
@@ -409,7 +413,10 @@ Json::Array missionNpcs(const Mission& m, const std::string& mid, int& number) {
         }
         if (a.hunt) ov.set("AI.huntPlayer", true);
         const bool enemy = a.faction != 1;
-        if (!enemy) untagParts(ov);
+        if (!enemy) {
+            untagParts(ov);
+            allyLook(ov);
+        }
         out.push_back(npc(id, (enemy ? "Agent" : "Ally") + std::to_string(number++), a.at,
                           std::move(ov), enemy));
     }
@@ -418,6 +425,7 @@ Json::Array missionNpcs(const Mission& m, const std::string& mid, int& number) {
         ov.set("AI.factionNum", 1);
         ov.set("AI.followOnUse", true);
         untagParts(ov);
+        allyLook(ov);
         out.push_back(npc(mid + "q" + std::to_string(k), "Squad" + std::to_string(k + 1),
                           m.squad[k], std::move(ov), false));
     }

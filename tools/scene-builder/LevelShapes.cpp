@@ -416,8 +416,26 @@ Frame frameOf(double x0, double z0, double x1, double z1) {
     return {x0, z0, ux, uz, std::atan2(ux, uz) * kRadToDeg};
 }
 
+// The look of a box: a unit model of assets/models scaled to the collider, as the arena's own
+// walls and floors are drawn.
+Json look(const std::string& model, double sx, double sy, double sz, double uvScale,
+          const std::string& color = "") {
+    Json o = Json::object();
+    o.set("name", "Mesh");
+    o.set("scale", vec({sx, sy, sz}));
+    Json f = Json::object();
+    f.set("mesh", "models/" + model + ".glb");
+    if (!color.empty()) f.set("color", color);
+    if (uvScale > 0.0) f.set("uvScale", uvScale);
+    Json c = Json::object();
+    c.set("type", "MeshRenderer");
+    c.set("fields", std::move(f));
+    o.set("components", Json::Array{std::move(c)});
+    return o;
+}
+
 Json box(const std::string& name, int layer, double x, double y, double z, double sx, double sy,
-         double sz, double pitch = 0.0, double yaw = 0.0) {
+         double sz, double pitch = 0.0, double yaw = 0.0, const std::string& model = "wall") {
     Json o = Json::object();
     o.set("name", name);
     o.set("layer", layer);
@@ -429,6 +447,7 @@ Json box(const std::string& name, int layer, double x, double y, double z, doubl
     c.set("type", "BoxCollider");
     c.set("fields", std::move(f));
     o.set("components", Json::Array{std::move(c)});
+    o.set("children", Json::Array{look(model, sx, sy, sz, model == "crate" ? 0.0 : 0.5)});
     return o;
 }
 
@@ -503,7 +522,7 @@ Json deckBox(const std::string& name, const Deck& d, double thickness) {
     const double cz = (d.z0 + d.z1) / 2 - f.uz * upAlong * thickness / 2;
     const double cy = (d.y0 + d.y1) / 2 - upY * thickness / 2;
     return box(name, kDefaultLayer, cx, cy, cz, d.width, thickness, std::hypot(run, rise),
-               -slope * kRadToDeg, f.yaw);
+               -slope * kRadToDeg, f.yaw, "floor");
 }
 
 void addBuilding(Json::Array& out, const Building& b, const std::string& name) {
@@ -701,12 +720,15 @@ void addLevelShapes(const LevelShapes& shapes, Json::Array& parts) {
         Json zone = Json::object();
         zone.set("type", "WaterZone");
         o.set("components", Json::Array{std::move(collider), std::move(zone)});
+        o.set("children",
+              Json::Array{look("floor", w.width, w.waterDepth, w.depth, 0.25, "#3C6E8CB3")});
         parts.push_back(std::move(o));
     }
 
     for (const Prop& p : shapes.props) {
-        Json o = box(p.name, kObstacleLayer, p.x, p.y + p.height / 2, p.z, p.width, p.height,
-                     p.depth, 0.0, p.yaw);
+        Json o =
+            box(p.name, kObstacleLayer, p.x, p.y + p.height / 2, p.z, p.width, p.height, p.depth,
+                0.0, p.yaw, p.name.find("Barrel") != std::string::npos ? "barrel" : "crate");
         if (!p.tag.empty()) o.set("tag", p.tag);
         parts.push_back(std::move(o));
     }

@@ -8,6 +8,7 @@
 #include "kit/KitTypes.h"
 #include "kit/touch/TouchTypes.h"
 #include "game/monetisation/MonetisationTypes.h"
+#include "game/settings/SettingsScreen.h"
 
 namespace game {
 
@@ -23,6 +24,7 @@ void registerGameTypes() {
     registerAmmoHud();
     registerCombatFeedback();
     registerCameraTypes();
+    registerSettingsTypes();
 }
 
 }  // namespace game

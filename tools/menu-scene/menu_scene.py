@@ -378,8 +378,13 @@ def build(assets):
         setting("Music", "MUSIC", 120, "SetMusic", "musicState"),
         setting("Sound", "SOUND", 40, "SetSound", "soundState"),
         setting("AutoFire", "AUTO FIRE", -40, "AutoFireWork", "autoFireState"),
+        button("AllSettingsButton", "ALL SETTINGS", 0, -130, 320, 60,
+               calls(("settingsScreen", "SettingsScreen", "Open"))),
         button("CloseButton", "CLOSE", 0, 80, 220, 60, calls((M, "MenuScr", "CloseSettings")), ay=0),
     ])
+    # Every setting and the controls; it builds its own rows (game/settings/SettingsScreen).
+    settings_screen = obj("SettingsScreen", [stretch(), comp("SettingsScreen", ClickSound=ref("clickSound"))],
+                          id="settingsScreen")
 
     exit_panel = panel("ExitPanel", "exitPanel", [
         obj("Box", [rect(0, 0, 640, 280), image("#0B1118FA")], [
@@ -401,7 +406,8 @@ def build(assets):
     loading["children"][-1]["components"][0] = rect(-110, 40, 180, 36, 1, 0)
 
     canvas = obj("Canvas", [comp("Canvas", referenceResolution=[1280, 720], scaleMode="ScaleWithScreenSize")],
-                 [main, selection, *mission_panels, store, talents, daily, settings, exit_panel, loading],
+                 [main, selection, *mission_panels, store, talents, daily, settings, settings_screen,
+                  exit_panel, loading],
                  layer=5)
 
     # The 3D preview: a camera looking along +z at the guns, each a few boxes, under one root that

@@ -49,7 +49,9 @@ void SettingsApplier::apply(World& world) {
                 if (const float* f = std::get_if<float>(&v))
                     model->set(Setting::LookSensitivity, *f);
             });
-            stat->SensitivitySlider->setValueWithoutNotify(settings.lookSensitivity());
+            slider_ = stat->SensitivitySlider.get();
+        } else {
+            slider_ = nullptr;
         }
     }
     if (changed || newScene) applyScene(world, settings);
@@ -59,6 +61,7 @@ void SettingsApplier::apply(World& world) {
 
 void SettingsApplier::applyScene(World&, const PlayerSettings& settings) {
     if (look_) look_->sensitivity = settings.lookSensitivity();
+    if (slider_) slider_->setValueWithoutNotify(settings.lookSensitivity());
     if (camera_) camera_->fieldOfView = settings.fieldOfView();
 }
 

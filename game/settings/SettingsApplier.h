@@ -19,6 +19,7 @@ namespace engine {
 class World;
 class AudioSource;
 class Camera;
+class Slider;
 }  // namespace engine
 namespace kit {
 class MouseLook;
@@ -41,6 +42,7 @@ private:
     double levelLoadTime_ = -1.0;
     engine::Ref<kit::MouseLook> look_;
     engine::Ref<engine::Camera> camera_;
+    engine::Ref<engine::Slider> slider_;  // the pause panel's sensitivity slider
     // Sources seen while a volume was below full, with their scene volume.
     std::vector<std::pair<engine::Ref<engine::AudioSource>, float>> sources_;
     float musicGain_ = 1.0f;

@@ -8,8 +8,11 @@
 #include "engine/core/World.h"
 #include "engine/input/InputSystem.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Slider.h"
+#include "game/mission/CombatFeedback.h"
 #include "game/mission/GameStat.h"
+#include "game/settings/MarkerPalette.h"
 #include "game/settings/PlayerSettings.h"
 #include "kit/player/MouseLook.h"
 
@@ -53,6 +56,16 @@ void SettingsApplier::apply(World& world) {
         } else {
             slider_ = nullptr;
         }
+        marks_.clear();
+        if (const CombatFeedback* hud = world.findObjectOfType<CombatFeedback>()) {
+            // Marks start hidden, so they are looked up among inactive objects too.
+            for (const Ref<GameObject>* o :
+                 {&hud->headshotMarker, &hud->damageLeft, &hud->damageRight, &hud->damageFront,
+                  &hud->damageBehind})
+                if (*o)
+                    if (Image* image = (*o)->getComponent<Image>())
+                        marks_.emplace_back(image, image->color());
+        }
     }
     if (changed || newScene) applyScene(world, settings);
     applyVolumes(world, settings, changed);
@@ -63,6 +76,13 @@ void SettingsApplier::applyScene(World&, const PlayerSettings& settings) {
     if (look_) look_->sensitivity = settings.lookSensitivity();
     if (slider_) slider_->setValueWithoutNotify(settings.lookSensitivity());
     if (camera_) camera_->fieldOfView = settings.fieldOfView();
+    const bool safe = settings.isOn(Setting::ColourBlindMarkers);
+    const MarkerPalette& palette = markerPalette(true);
+    for (std::size_t i = 0; i < marks_.size(); ++i) {
+        auto& [image, base] = marks_[i];
+        if (!image) continue;
+        image->setColor(!safe ? base : (i == 0 ? palette.headshot : palette.damage));
+    }
 }
 
 void SettingsApplier::applyVolumes(World& world, const PlayerSettings& settings, bool changed) {

@@ -7,6 +7,9 @@
 // Volumes: a looping flat (2D) source is music or ambience, everything else an effect. Each
 // source plays at its scene volume × its group's volume × the master volume; the global listener
 // volume stays the pause panel's sound switch. At full volumes nothing is scanned.
+//
+// Colour-blind markers recolour the HUD's headshot marker and damage marks (MarkerPalette.h); off,
+// they get the scene's colours back.
 
 #include <cstdint>
 #include <string>
@@ -14,12 +17,14 @@
 #include <vector>
 
 #include "engine/core/Ref.h"
+#include "engine/math/Types.h"
 
 namespace engine {
 class World;
 class AudioSource;
 class Camera;
 class Slider;
+class Image;
 }  // namespace engine
 namespace kit {
 class MouseLook;
@@ -43,6 +48,8 @@ private:
     engine::Ref<kit::MouseLook> look_;
     engine::Ref<engine::Camera> camera_;
     engine::Ref<engine::Slider> slider_;  // the pause panel's sensitivity slider
+    // The HUD's marks and the colours the scene gave them.
+    std::vector<std::pair<engine::Ref<engine::Image>, engine::Color>> marks_;
     // Sources seen while a volume was below full, with their scene volume.
     std::vector<std::pair<engine::Ref<engine::AudioSource>, float>> sources_;
     float musicGain_ = 1.0f;

@@ -9,10 +9,12 @@
 #include "engine/input/InputSystem.h"
 #include "engine/prefs/SettingsStore.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiSystem.h"
 #include "game/mission/GameStat.h"
+#include "game/settings/MarkerPalette.h"
 #include "game/settings/PlayerSettings.h"
 #include "game/settings/SettingsScreen.h"
 #include "kit/player/MouseLook.h"
@@ -206,6 +208,29 @@ TEST(SettingsInGame, ThePauseTogglesShowTheStateTheyAreInBesideTheirOwnLabels) {
     stat->SetSound();
     mission.frames(1);
     EXPECT_EQ(mission.text(panel + "SoundState"), "ON");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SettingsInGame, ColourBlindMarkersRecolourTheHudMarksAndGiveTheScenesColoursBack) {
+    InGame mission("GamePlayEpisode1");
+    const auto colour = [&](const std::string& path) {
+        return mission.object(path).getComponent<engine::Image>()->color();
+    };
+    const engine::Color damage = colour("Canvas/HUD/DamageLeft");
+    const engine::Color headshot = colour("Canvas/HUD/HeadshotMarker");
+    mission.screen->Increase("ColourBlindMarkers");
+    mission.frames(1);
+    const game::MarkerPalette& safe = game::markerPalette(true);
+    EXPECT_EQ(colour("Canvas/HUD/DamageLeft"), safe.damage);
+    EXPECT_EQ(colour("Canvas/HUD/DamageBehind"), safe.damage);
+    EXPECT_EQ(colour("Canvas/HUD/HeadshotMarker"), safe.headshot);
+    mission.screen->Decrease("ColourBlindMarkers");
+    mission.frames(1);
+    EXPECT_EQ(colour("Canvas/HUD/DamageLeft"), damage);
+    EXPECT_EQ(colour("Canvas/HUD/HeadshotMarker"), headshot);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "engine/math/Math.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Camera.h"
+#include "kit/KitLayers.h"
 #include "engine/render/PoseInterpolator.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
@@ -16,7 +17,6 @@
 #include "engine/ui/UiSystem.h"
 #include "game/settings/MarkerPalette.h"
 #include "game/settings/PlayerSettings.h"
-#include "kit/KitLayers.h"
 
 namespace sortie {
 
@@ -28,14 +28,11 @@ TextAlign horizontal(TextAlignment a) {
     switch (a) {
         case TextAlignment::UpperCenter:
         case TextAlignment::MiddleCenter:
-        case TextAlignment::LowerCenter:
-            return TextAlign::Center;
+        case TextAlignment::LowerCenter: return TextAlign::Center;
         case TextAlignment::UpperRight:
         case TextAlignment::MiddleRight:
-        case TextAlignment::LowerRight:
-            return TextAlign::Right;
-        default:
-            return TextAlign::Left;
+        case TextAlignment::LowerRight: return TextAlign::Right;
+        default: return TextAlign::Left;
     }
 }
 
@@ -43,14 +40,11 @@ TextVAlign vertical(TextAlignment a) {
     switch (a) {
         case TextAlignment::MiddleLeft:
         case TextAlignment::MiddleCenter:
-        case TextAlignment::MiddleRight:
-            return TextVAlign::Middle;
+        case TextAlignment::MiddleRight: return TextVAlign::Middle;
         case TextAlignment::LowerLeft:
         case TextAlignment::LowerCenter:
-        case TextAlignment::LowerRight:
-            return TextVAlign::Bottom;
-        default:
-            return TextVAlign::Top;
+        case TextAlignment::LowerRight: return TextVAlign::Bottom;
+        default: return TextVAlign::Top;
     }
 }
 
@@ -59,14 +53,9 @@ ScreenRect filled(const Image& image, ScreenRect r) {
     const float f = image.fillAmount();
     switch (image.fillMethod()) {
         case FillMethod::Horizontal:
-        case FillMethod::Radial:
-            r.size.x *= f;
-            break;  // radial fills draw as a bar for now
-        case FillMethod::Vertical:
-            r.size.y *= f;
-            break;
-        case FillMethod::None:
-            break;
+        case FillMethod::Radial: r.size.x *= f; break;  // radial fills draw as a bar for now
+        case FillMethod::Vertical: r.size.y *= f; break;
+        case FillMethod::None: break;
     }
     return r;
 }
@@ -75,18 +64,12 @@ ScreenRect filled(const Image& image, ScreenRect r) {
 // enemies take the marker palette's colour (colour-blind safe when the player asks).
 Color layerColor(int layer, const game::MarkerPalette& palette) {
     switch (layer) {
-        case kit::layers::kTerrain:
-            return {0.36f, 0.42f, 0.30f, 1.0f};
-        case kit::layers::kObstacle:
-            return {0.55f, 0.45f, 0.33f, 1.0f};
-        case kit::layers::kNpcBody:
-            return {0.42f, 0.45f, 0.25f, 1.0f};
-        case kit::layers::kHitBox:
-            return palette.enemy;
-        case kit::layers::kWater:
-            return {0.20f, 0.35f, 0.60f, 0.8f};
-        default:
-            return {0.62f, 0.64f, 0.66f, 1.0f};
+        case kit::layers::kTerrain: return {0.36f, 0.42f, 0.30f, 1.0f};
+        case kit::layers::kObstacle: return {0.55f, 0.45f, 0.33f, 1.0f};
+        case kit::layers::kNpcBody: return {0.42f, 0.45f, 0.25f, 1.0f};
+        case kit::layers::kHitBox: return palette.enemy;
+        case kit::layers::kWater: return {0.20f, 0.35f, 0.60f, 0.8f};
+        default: return {0.62f, 0.64f, 0.66f, 1.0f};
     }
 }
 
@@ -119,11 +102,9 @@ void drawScene3D(Renderer& renderer, World& world, const PoseInterpolator* poses
         const Mat4 pose = poses ? poses->localToWorld(t, alpha) : t.localToWorld();
         const Color color = layerColor(c.gameObject().layer(), palette);
         if (auto* box = dynamic_cast<BoxCollider*>(&c)) {
-            renderer.drawShape(Shape::Box,
-                               pose * math::trs(box->center(), kQuatIdentity, box->size()), color);
+            renderer.drawShape(Shape::Box, pose * math::trs(box->center(), kQuatIdentity, box->size()), color);
         } else if (auto* sphere = dynamic_cast<SphereCollider*>(&c)) {
-            const Mat4 m =
-                pose * math::trs(sphere->center(), kQuatIdentity, Vec3(sphere->radius() * 2.0f));
+            const Mat4 m = pose * math::trs(sphere->center(), kQuatIdentity, Vec3(sphere->radius() * 2.0f));
             renderer.drawShape(Shape::Sphere, m, color);
         } else if (auto* cap = dynamic_cast<CapsuleCollider*>(&c)) {
             // The unit capsule is 2 high (radius 0.5) along y: scale to the collider's size.
@@ -132,8 +113,7 @@ void drawScene3D(Renderer& renderer, World& world, const PoseInterpolator* poses
             const float d = cap->radius() * 2.0f;
             const float h = std::max(cap->height(), d) / 2.0f;
             const Mat4 m =
-                pose * math::trs(cap->center(), kToAxis[std::clamp(cap->direction(), 0, 2)],
-                                 Vec3(d, h, d));
+                pose * math::trs(cap->center(), kToAxis[std::clamp(cap->direction(), 0, 2)], Vec3(d, h, d));
             renderer.drawShape(Shape::Capsule, m, color);
         }
     });
@@ -153,8 +133,7 @@ void drawSlider(Renderer& renderer, const Slider& slider, ScreenRect r, float sc
                           slider.direction() == SliderDirection::TopToBottom;
     const bool reversed = slider.direction() == SliderDirection::RightToLeft ||
                           slider.direction() == SliderDirection::TopToBottom;
-    const Color fill =
-        slider.usable() ? Color(0.95f, 0.66f, 0.0f, 1.0f) : Color(0.5f, 0.5f, 0.5f, 1.0f);
+    const Color fill = slider.usable() ? Color(0.95f, 0.66f, 0.0f, 1.0f) : Color(0.5f, 0.5f, 0.5f, 1.0f);
     ScreenRect filled = r;
     const int axis = vertical ? 1 : 0;
     filled.size[axis] = r.size[axis] * t;
@@ -164,8 +143,7 @@ void drawSlider(Renderer& renderer, const Slider& slider, ScreenRect r, float sc
     const float across = r.size[1 - axis] + std::max(8.0f, 8.0f * scale);
     const float along = std::max(10.0f, 12.0f * scale);
     ScreenRect handle;
-    const float at =
-        reversed ? r.min[axis] + r.size[axis] * (1.0f - t) : r.min[axis] + r.size[axis] * t;
+    const float at = reversed ? r.min[axis] + r.size[axis] * (1.0f - t) : r.min[axis] + r.size[axis] * t;
     handle.min[axis] = at - along * 0.5f;
     handle.min[1 - axis] = r.min[1 - axis] + r.size[1 - axis] * 0.5f - across * 0.5f;
     handle.size[axis] = along;
@@ -180,8 +158,7 @@ void drawUi(Renderer& renderer, World& world, Vec2 screen, const ViewOptions& vi
     for (const UiElement& e : ui.elements()) {
         GameObject& go = *e.object;
         if (!go.activeInHierarchy()) continue;
-        if (view.hidden &&
-            (&go == view.hidden || go.transform().isChildOf(view.hidden->transform())))
+        if (view.hidden && (&go == view.hidden || go.transform().isChildOf(view.hidden->transform())))
             continue;
         if (&go == view.focused) focused = &e;
         if (const Image* img = go.getComponent<Image>(); img && img->enabled()) {
@@ -189,23 +166,19 @@ void drawUi(Renderer& renderer, World& world, Vec2 screen, const ViewOptions& vi
             if (const Selectable* s = go.getComponent<Selectable>()) c *= s->tint();
             renderer.drawRect(filled(*img, e.rect), c);
         }
-        if (const Slider* s = go.getComponent<Slider>(); s && s->enabled())
-            drawSlider(renderer, *s, e.rect, e.scale);
+        if (const Slider* s = go.getComponent<Slider>(); s && s->enabled()) drawSlider(renderer, *s, e.rect, e.scale);
         if (const Text* t = go.getComponent<Text>(); t && t->enabled())
-            renderer.drawText(t->text(), e.rect, static_cast<float>(t->fontSize()) * e.scale,
-                              t->color(), horizontal(t->alignment()), vertical(t->alignment()));
+            renderer.drawText(t->text(), e.rect, static_cast<float>(t->fontSize()) * e.scale, t->color(),
+                              horizontal(t->alignment()), vertical(t->alignment()));
     }
-    if (focused)
-        outline(renderer, focused->rect, std::max(2.0f, 3.0f * focused->scale),
-                Color(1.0f, 0.8f, 0.2f, 1.0f));
+    if (focused) outline(renderer, focused->rect, std::max(2.0f, 3.0f * focused->scale), Color(1.0f, 0.8f, 0.2f, 1.0f));
 }
 
 }  // namespace
 
 void drawWorld(Renderer& renderer, World& world, Vec2 screen, const ViewOptions& view) {
     // A sky behind the 3D view; menus without a camera keep the dark backdrop.
-    renderer.beginFrame(screen, Camera::main() ? Color(0.46f, 0.56f, 0.68f, 1.0f)
-                                               : Color(0.06f, 0.07f, 0.09f, 1.0f));
+    renderer.beginFrame(screen, Camera::main() ? Color(0.46f, 0.56f, 0.68f, 1.0f) : Color(0.06f, 0.07f, 0.09f, 1.0f));
     drawScene3D(renderer, world, view.poses, view.alpha);
     drawUi(renderer, world, screen, view);
 }
@@ -226,38 +199,30 @@ void drawAdverts(Renderer& renderer, const std::vector<sdk::ads::AdView>& views)
         const float title = full ? v.rect.size.y * 0.08f : v.rect.size.y * 0.32f;
         ScreenRect top = v.rect;
         top.size.y = v.rect.size.y * (full ? 0.35f : 0.55f);
-        top.min.y =
-            v.rect.min.y + v.rect.size.y - top.size.y - (full ? 0.12f * v.rect.size.y : 0.0f);
+        top.min.y = v.rect.min.y + v.rect.size.y - top.size.y - (full ? 0.12f * v.rect.size.y : 0.0f);
         renderer.drawText(a.title, top, title, a.accent, TextAlign::Center, TextVAlign::Middle);
         ScreenRect body = v.rect;
         body.size.y = v.rect.size.y * (full ? 0.25f : 0.45f);
         body.min.y = v.rect.min.y + (full ? 0.32f * v.rect.size.y : 0.0f);
-        renderer.drawText(a.body, body, title * 0.5f, a.foreground, TextAlign::Center,
-                          TextVAlign::Middle);
+        renderer.drawText(a.body, body, title * 0.5f, a.foreground, TextAlign::Center, TextVAlign::Middle);
         if (!full) continue;
         // The call to action: the only place a click takes the player away.
         renderer.drawRect(v.actionButton, a.accent);
-        renderer.drawText(a.action.empty() ? "Open" : a.action, v.actionButton,
-                          v.actionButton.size.y * 0.45f, a.background, TextAlign::Center,
-                          TextVAlign::Middle);
+        renderer.drawText(a.action.empty() ? "Open" : a.action, v.actionButton, v.actionButton.size.y * 0.45f,
+                          a.background, TextAlign::Center, TextVAlign::Middle);
         const ScreenRect& close = v.closeButton;
         if (v.closable) {
             renderer.drawRect(close, Color(0.0f, 0.0f, 0.0f, 0.55f));
-            renderer.drawText("X", close, close.size.y * 0.6f, Color(1.0f), TextAlign::Center,
-                              TextVAlign::Middle);
+            renderer.drawText("X", close, close.size.y * 0.6f, Color(1.0f), TextAlign::Center, TextVAlign::Middle);
         } else {
             // Not yet closable (a video before its skip point): say how long is left.
             const std::string left =
-                v.secondsLeft >= 0.0f ? std::to_string(static_cast<int>(std::ceil(v.secondsLeft)))
-                                      : "";
-            renderer.drawText(left, close, close.size.y * 0.5f, a.foreground, TextAlign::Center,
-                              TextVAlign::Middle);
+                v.secondsLeft >= 0.0f ? std::to_string(static_cast<int>(std::ceil(v.secondsLeft))) : "";
+            renderer.drawText(left, close, close.size.y * 0.5f, a.foreground, TextAlign::Center, TextVAlign::Middle);
         }
         if (v.testMode) {
-            ScreenRect label{{v.rect.min.x + 20.0f, v.rect.min.y + v.rect.size.y - 60.0f},
-                             {300.0f, 40.0f}};
-            renderer.drawText("Test advert", label, 24.0f, a.foreground, TextAlign::Left,
-                              TextVAlign::Middle);
+            ScreenRect label{{v.rect.min.x + 20.0f, v.rect.min.y + v.rect.size.y - 60.0f}, {300.0f, 40.0f}};
+            renderer.drawText("Test advert", label, 24.0f, a.foreground, TextAlign::Left, TextVAlign::Middle);
         }
     }
 }

@@ -12,7 +12,7 @@ using namespace engine;
 namespace {
 
 void showState(const Ref<Text>& text, bool on) {
-    const char* words = on ? "ON" : "OFF";
+    const char* words = on ? "NOW ON" : "NOW OFF";
     if (text && text->text() != words) text->setText(words);
 }
 

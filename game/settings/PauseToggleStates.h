@@ -5,7 +5,7 @@
 // global listener volume, which outlives the run).
 //
 // Fields, in registry order: mission (the mission controller), musicState, soundState,
-// targetAssistState (texts that read "ON" or "OFF").
+// targetAssistState (texts that read "NOW ON" or "NOW OFF").
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"

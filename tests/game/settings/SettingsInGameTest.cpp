@@ -196,18 +196,18 @@ TEST(SettingsInGame, ThePauseTogglesShowTheStateTheyAreInBesideTheirOwnLabels) {
     stat->Pause();
     mission.frames(1);
     const std::string panel = "Canvas/PausePanel/";
-    EXPECT_EQ(mission.text(panel + "SoundState"), "ON");
-    EXPECT_EQ(mission.text(panel + "MusicState"), "ON");
+    EXPECT_EQ(mission.text(panel + "SoundState"), "NOW ON");
+    EXPECT_EQ(mission.text(panel + "MusicState"), "NOW ON");
     EXPECT_EQ(mission.text(panel + "TargetAssistCaption"), "TARGET ASSIST");
     stat->SetSound();
     stat->SetMusic();
     mission.frames(1);
     EXPECT_EQ(mission.text(panel + "SoundButton/Label"), "ON") << "the mission's own wording";
-    EXPECT_EQ(mission.text(panel + "SoundState"), "OFF") << "and the truth";
-    EXPECT_EQ(mission.text(panel + "MusicState"), "OFF");
+    EXPECT_EQ(mission.text(panel + "SoundState"), "NOW OFF") << "and the truth";
+    EXPECT_EQ(mission.text(panel + "MusicState"), "NOW OFF");
     stat->SetSound();
     mission.frames(1);
-    EXPECT_EQ(mission.text(panel + "SoundState"), "ON");
+    EXPECT_EQ(mission.text(panel + "SoundState"), "NOW ON");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "game/camera/CameraTypes.h"
 #include "game/frontend/FrontendTypes.h"
+#include "game/frontend/FrontEnd.h"
+#include "game/frontend/MenuManager.h"
 #include "game/mission/AmmoHud.h"
 #include "game/mission/CombatFeedback.h"
 #include "game/mission/MissionTypes.h"
@@ -19,6 +21,8 @@ void registerGameTypes() {
     kit::registerKitTypes();
     kit::registerTouchTypes();
     registerFrontendTypes();
+    registerChapterMenuTypes();
+    registerFrontEndTypes();
     registerMonetisationTypes();
     registerMissionTypes();
     registerAmmoHud();

@@ -29,7 +29,7 @@ std::string usage(Command command) {
                    "--seconds S]\n"
                    "                   [--seed N] [--data-dir D] [--offline] [--scene NAME] "
                    "[--audio-out FILE.wav]\n"
-                   "                   [--screenshot FILE.png]\n"
+                   "                   [--screenshot FILE.png] [--front-end campaign|chapter]\n"
                    "  Plays the game from the first scene of the build list (or --scene). Without "
                    "a display,\n"
                    "  or with --headless, the game runs simulated at a fixed step of 1/60 s.\n"
@@ -140,6 +140,13 @@ std::optional<CliOptions> parseCommandLine(int argc, const char* const* argv, st
         } else if (play && a == "--scene") {
             if (!(v = value(i, a))) return std::nullopt;
             o.scene = v;
+        } else if (play && a == "--front-end") {
+            if (!(v = value(i, a))) return std::nullopt;
+            if (std::string(v) != "campaign" && std::string(v) != "chapter") {
+                error = "--front-end expects campaign or chapter, got '" + std::string(v) + "'";
+                return std::nullopt;
+            }
+            o.frontEnd = v;
         } else if (play && a == "--screenshot") {
             if (!(v = value(i, a))) return std::nullopt;
             o.screenshot = v;

@@ -22,6 +22,7 @@ struct CliOptions {
     int missions = 1;         // autopilot: missions to complete
     std::vector<std::string> files;  // scenario files
     std::string screenshot;          // windowed: save the last frame drawn as a PNG
+    std::string frontEnd;            // "campaign" or "chapter" for this run; empty: the setting
     bool help = false;        // `COMMAND --help`
 };
 

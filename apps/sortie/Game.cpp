@@ -73,6 +73,10 @@ Game::Game(GameOptions options) : options_(std::move(options)) {
     services.assetsDir = options_.assetsDir;
     if (!dataDir_.empty()) services.navCacheDir = dataDir_ / "navcache";
     services.audio.backend = options_.headless ? AudioBackend::Loopback : AudioBackend::Device;
+    // A headless game mixes into memory and never opens a device; keep the audio library from
+    // probing the system's sound servers at start-up (a stale JACK server file makes that probe
+    // hang). A value the user set stays.
+    if (options_.headless) ::setenv("ALSOFT_DRIVERS", "null", 0);
     // Nobody hears the headless mix unless --audio-out takes it (then it is 44.1 kHz): 8820 Hz
     // costs a fraction and ends the game's 22.05 kHz clips on the same frames.
     services.audio.uncapturedSampleRate = 8820;

@@ -11,11 +11,14 @@
 #include <memory>
 
 #include "apps/sortie/Autopilot.h"
+#include "apps/sortie/ChapterPilot.h"
 #include "apps/sortie/MenuPilot.h"
 #include "apps/sortie/Scenario.h"
 #include "apps/sortie/WindowedPlay.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "game/frontend/FrontEnd.h"
+#include "game/frontend/MenuManager.h"
 #include "engine/data/AssetValidator.h"
 #include "engine/data/SceneManager.h"
 #include "engine/platform/DataDir.h"
@@ -52,8 +55,6 @@ void printScreen(World& world) {
     std::cout << "\n";
 }
 
-constexpr const char* kMenuScene = "Menu";
-constexpr const char* kEpisodeScene = "GamePlayEpisode1";
 constexpr double kMenuWait = 120.0;          // game seconds for the start-up flow to reach the menu
 constexpr float kMissionTimeLimit = 600.0f;  // game seconds a mission may take
 
@@ -61,6 +62,10 @@ constexpr float kMissionTimeLimit = 600.0f;  // game seconds a mission may take
 // or the build has no mission to play.
 bool reachMenu(Game& game, float step) {
     World& world = game.world();
+    // The front end this run starts in, and the first scene it plays from.
+    const bool chapters = game::currentFrontEnd() == game::FrontEnd::Chapter;
+    const std::string kMenuScene(game::frontEndScene(game::currentFrontEnd()));
+    const char* const kEpisodeScene = chapters ? "Episode1" : "GamePlayEpisode1";
     const long long menuFrames = static_cast<long long>(kMenuWait / step);
     for (long long i = 0; i < menuFrames && world.sceneName() != kMenuScene && !Platform::quitRequested(); ++i)
         game.frame();
@@ -85,6 +90,7 @@ int runAutopilot(Game& game, const CliOptions& cli) {
 
     Autopilot pilot(game);
     MenuPilot menuPilot(game);
+    ChapterPilot chapterPilot(game);
     const int wanted = std::max(1, cli.missions);
     // Long enough for every mission asked for, with the loads between them.
     const long long maxFrames =
@@ -97,17 +103,22 @@ int runAutopilot(Game& game, const CliOptions& cli) {
     double missionGameStart = 0.0, missionWall = 0.0, missionGame = 0.0;
     for (long long i = 0; i < maxFrames && !Platform::quitRequested(); ++i) {
         menuPilot.update();
+        chapterPilot.update();
         pilot.update();
         game.frame();
         for (const std::string& line : menuPilot.takeLines())
             std::cout << "autopilot: " << line << "\n";
-        if (menuPilot.stuck()) return 1;
+        for (const std::string& line : chapterPilot.takeLines())
+            std::cout << "autopilot: " << line << "\n";
+        if (menuPilot.stuck() || chapterPilot.stuck()) return 1;
         for (const AutopilotEvent& e : pilot.takeEvents()) {
             std::cout << "autopilot: " << e.text << "\n";
             if (e.kind == AutopilotEvent::Kind::MissionStarted) {
                 missionWallStart = Clock::now();
                 missionGameStart = world.time().unscaledTime;
             } else if (e.kind == AutopilotEvent::Kind::Completed) {
+                if (game::currentFrontEnd() == game::FrontEnd::Chapter)
+                    std::cout << "autopilot: rank Lv. " << game::MenuManager::levelRank() << "\n";
                 missionWall +=
                     std::chrono::duration<double>(Clock::now() - missionWallStart).count();
                 missionGame += world.time().unscaledTime - missionGameStart;
@@ -194,6 +205,8 @@ std::string scenarioFileProblem(const std::string& file) {
 
 int runPlay(const CliOptions& given) {
     CliOptions cli = given;
+    // --front-end chooses this run's menu without touching the stored setting.
+    game::setRunFrontEnd(game::parseFrontEnd(cli.frontEnd));
     std::unique_ptr<DataDirLock> hold;
     if (!holdDataDir(cli.game, hold)) return 2;
     if (!checkAudioOut(cli.game.audioOut)) return 2;

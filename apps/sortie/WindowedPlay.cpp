@@ -83,8 +83,9 @@ int runWindowed(const CliOptions& cli) {
         flow.onKey(game.world(), k, down);
     };
     events.mouseMotion = [&](Vec2 delta, Vec2 pixel) {
-        // Behind a panel the view holds still however the mouse moves.
-        if (!flow.viewBlocked()) input.onMouseMotion(delta.x, delta.y);
+        // Behind a panel the view holds still however the mouse moves; a drag that went down on
+        // the world behind the panel (the store's gun preview) still moves.
+        if (!flow.viewBlocked() || ui.worldPress()) input.onMouseMotion(delta.x, delta.y);
         ui.pointerMove(UiSystem::fromTopLeft(pixel, window->drawableSize()));
     };
     events.wheel = [&](float notches) { input.onMouseWheel(notches); };

@@ -8,18 +8,17 @@
 namespace engine {
 
 AudioListener::~AudioListener() {
-    if (std::shared_ptr<AudioService> svc = service_.lock()) std::erase(svc->listeners_, this);
+    if (std::shared_ptr<AudioService> svc = service_.lock()) svc->listeners_.remove(*this);
 }
 
 void AudioListener::OnEnable() {
     AudioService* svc = service_.connect(*this, "", "");  // a scene may have no sound
     if (!svc) return;
-    if (std::find(svc->listeners_.begin(), svc->listeners_.end(), this) == svc->listeners_.end())
-        svc->listeners_.push_back(this);
+    svc->listeners_.add(*this);
 }
 
 void AudioListener::OnDisable() {
-    if (std::shared_ptr<AudioService> svc = service_.lock()) std::erase(svc->listeners_, this);
+    if (std::shared_ptr<AudioService> svc = service_.lock()) svc->listeners_.remove(*this);
     service_.reset();
 }
 

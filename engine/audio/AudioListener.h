@@ -11,6 +11,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/ServiceLink.h"
+#include "engine/core/SlotList.h"
 
 namespace engine {
 
@@ -28,7 +29,10 @@ public:
     void OnDisable() override;
 
 private:
+    template <class, SlotOrder>
+    friend class SlotList;
     ServiceLink<AudioService> service_;
+    int slot_ = -1;  // in the service's list of enabled listeners
 };
 
 }  // namespace engine

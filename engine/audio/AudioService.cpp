@@ -25,8 +25,9 @@ AudioService::AudioService(World& world, std::shared_ptr<AudioSystem> system,
 
 AudioService::~AudioService() {
     world_.removeStageHook(hookId_);
-    // Sources outliving the service (they should not) must not reach back into it.
+    // Sources and listeners outliving the service (they should not) must not reach back into it.
     sources_.detachAll();
+    listeners_.detachAll();
 }
 
 AudioService& AudioService::install(World& world, const AudioSystemConfig& config,

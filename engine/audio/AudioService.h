@@ -75,7 +75,7 @@ private:
     std::filesystem::path assetsRoot_;
     std::unordered_map<std::string, AudioClipPtr> clips_;
     SlotList<AudioSource> sources_;          // awake sources
-    std::vector<AudioListener*> listeners_;  // enabled listeners, in enable order
+    SlotList<AudioListener, SlotOrder::Kept> listeners_;  // enabled listeners, in enable order
     bool hasListenerPosition_ = false;
     Vec3 listenerPosition_{0.0f};
     int hookId_ = 0;

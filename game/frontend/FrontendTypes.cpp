@@ -3,6 +3,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/data/AssetValidator.h"
+#include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "game/frontend/GunSpecs.h"
 #include "game/frontend/MenuChecks.h"
@@ -148,9 +149,11 @@ void registerFrontendTypes() {
                 .field("MusicText", &MenuSettings::MusicText)
                 .field("SoundText", &MenuSettings::SoundText)
                 .field("AutoFireText", &MenuSettings::AutoFireText)
+                .field("SensitivitySlider", &MenuSettings::SensitivitySlider)
                 .op("SetMusic", &MenuSettings::SetMusic)
                 .op("SetSound", &MenuSettings::SetSound)
-                .op("AutoFireWork", &MenuSettings::AutoFireWork);
+                .op("AutoFireWork", &MenuSettings::AutoFireWork)
+                .op("SetSensitivity", &MenuSettings::SetSensitivity);
         });
         r.add<PanelCloser>("PanelCloser", [](engine::TypeBuilder<PanelCloser>& b) {
             b.field("Panel", &PanelCloser::Panel).op("Close", &PanelCloser::Close);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/data/BuildList.h"
+#include "game/frontend/MenuManager.h"
 #include "game/frontend/MenuScr.h"
 
 namespace game {
@@ -91,6 +92,58 @@ void checkMenuScene(const SceneDescription& d, AssetProblems& problems) {
                                 "missing scene '" + scene + "': " + episode +
                                     "'s missions cannot be played until it is in the build list");
                         }
+                    }
+                }
+            }
+        }
+    }
+}
+
+}  // namespace game
+
+namespace game {
+
+// The chapter menu: every gun record's ownership key is its own gun index (else a purchase would
+// charge without unlocking), and every chapter button opens a chapter whose scene is in the
+// build.
+void checkChapterMenuScene(const SceneDescription& d, AssetProblems& problems) {
+    const TypeInfo* managerType = TypeRegistry::instance().find("MenuManager");
+    if (!managerType) return;
+    const BuildList list = buildListBeside(d);
+    for (int o = 0; o < static_cast<int>(d.objects.size()); ++o) {
+        for (const ComponentDesc& c : d.objects[static_cast<std::size_t>(o)].components) {
+            if (c.type && c.type->isA(*managerType)) {
+                const FieldValue* guns = c.find("GunsBtns");
+                for (std::size_t i = 0; guns && i < guns->elements.size(); ++i) {
+                    const auto* link = std::get_if<ObjectLink>(&guns->elements[i]);
+                    if (!link || link->isNull()) continue;
+                    const ObjectDesc& button = d.objects[static_cast<std::size_t>(link->object)];
+                    const ComponentDesc* specs = button.findComponent("GunSpecs");
+                    const FieldValue* key = specs ? specs->find("GunBoughtStr") : nullptr;
+                    const auto* text = key && !key->elements.empty() ? std::get_if<std::string>(&key->elements[0])
+                                                                     : nullptr;
+                    if (!specs || !text || *text != std::to_string(i))
+                        add(problems, d, ProblemSeverity::Error, link->object, "GunSpecs", "GunBoughtStr",
+                            "gun " + std::to_string(i) + " of MenuManager.GunsBtns must have GunBoughtStr \"" +
+                                std::to_string(i) + "\", or buying it charges without unlocking it");
+                }
+            }
+            // A chapter button whose chapter has no scene in this build.
+            if (!c.type) continue;
+            for (const FieldValue& v : c.fields) {
+                if (c.fieldInfo(v).kind != FieldKind::Event) continue;
+                for (const ElementValue& e : v.elements) {
+                    const auto* bindings = std::get_if<std::vector<BindingDesc>>(&e);
+                    if (!bindings) continue;
+                    for (const BindingDesc& b : *bindings) {
+                        if (b.operation != "Select_Chapter") continue;
+                        const int* n = std::get_if<int>(&b.argument);
+                        if (!n || *n < 1 || *n > MenuManager::kChapters) continue;
+                        const std::string scene = "Episode" + std::to_string(*n);
+                        if (list.indexOf(scene) < 0)
+                            add(problems, d, ProblemSeverity::Warning, o, c.type->name, c.fieldInfo(v).name,
+                                "this chapter button opens chapter " + std::to_string(*n) + ", whose scene '" +
+                                    scene + "' is not in the build list: its missions cannot be played yet");
                     }
                 }
             }

@@ -13,4 +13,7 @@ namespace game {
 
 void checkMenuScene(const engine::SceneDescription& scene, engine::AssetProblems& problems);
 
+// The chapter menu's gun records and chapter buttons (see MenuChecks.cpp).
+void checkChapterMenuScene(const engine::SceneDescription& d, engine::AssetProblems& problems);
+
 }  // namespace game

@@ -14,8 +14,8 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
-#include "game/frontend/Coins.h"
 #include "game/frontend/SceneLoad.h"
+#include "game/mission/Coins.h"
 #include "game/mission/GameStat.h"
 #include "game/mission/SaveKeys.h"
 
@@ -240,31 +240,42 @@ void MenuScr::chooseTip() {
 
 void MenuScr::SelectEpisodeName(const std::string& Name) {
     Prefs::SetString(keys::kSelectedEpisode, Name);
+    // An episode this build has no gameplay scene for yet: the loading screen would never end,
+    // so the player stays in the menu.
+    const std::string scene = gameplaySceneOf(Name);
+    const SceneManager* scenes = World::get().service<SceneManager>();
+    if (!scene.empty() && scenes && scenes->buildList().indexOf(scene) < 0) {
+        Log::warning("menu: " + Name + " cannot be played yet: no scene '" + scene +
+                     "' in the build list");
+        return;
+    }
     if (!Network::isReachable()) show(LoadingAdICon, true);
     show(LoadingPanel, true);
     chooseTip();
-    const std::string scene = gameplaySceneOf(Name);
     if (!scene.empty()) StartSceneLoad(*this, SceneTarget::named(scene), LoadingImage);
 }
 
 int MenuScr::continueEpisode() {
     const SceneManager* scenes = World::get().service<SceneManager>();
+    int finished = 0;  // the furthest open, playable episode with every mission done
     for (int n = keys::kEpisodeCount; n >= 1; --n) {
         const bool open =
             n == 1 || Prefs::GetInt(keys::completedLevelKey(n - 1)) >= kEpisodeUnlockCount;
-        const bool missionsLeft =
-            Prefs::GetInt(keys::completedLevelKey(n)) < kCircleMissions[n - 1];
         const std::string scene =
             gameplaySceneOf(std::string(keys::kEpisodeNames[static_cast<std::size_t>(n - 1)]));
-        if (open && missionsLeft && scenes && scenes->buildList().indexOf(scene) >= 0) return n;
+        if (!open || !scenes || scenes->buildList().indexOf(scene) < 0) continue;
+        if (Prefs::GetInt(keys::completedLevelKey(n)) < kCircleMissions[n - 1]) return n;
+        if (finished == 0) finished = n;
     }
-    return 0;
+    return finished;
 }
 
 void MenuScr::ContinueCampaign() {
     const int n = continueEpisode();
     if (n == 0) return;
-    SelectLevel(Prefs::GetInt(keys::completedLevelKey(n)));
+    // The next mission to play; a finished episode plays its last one again.
+    const int last = kCircleMissions[n - 1] - 1;
+    SelectLevel(std::clamp(Prefs::GetInt(keys::completedLevelKey(n)), 0, last));
     SelectEpisodeName(std::string(keys::kEpisodeNames[static_cast<std::size_t>(n - 1)]));
 }
 
@@ -328,10 +339,12 @@ void MenuScr::BuyGunForCoins() {
     const int* price = valueAt(GunPricesForCoins, GunNum);
     if (!price || GunNum < 0 || GunNum >= kGunCount) return;  // no such gun: nothing to buy
     if (Prefs::GetInt(keys::kCoins) < *price) return;
-    // The ownership key and the charge belong together: they are written here, side by side,
-    // and nowhere else.
-    Prefs::SetInt(keys::gunBoughtKey(static_cast<unsigned>(GunNum + 1)), 1);
-    addCoins(-static_cast<std::int64_t>(*price));
+    {
+        // The gun and its price are saved together or not at all.
+        Prefs::Batch purchase;
+        Prefs::SetInt(keys::gunBoughtKey(static_cast<unsigned>(GunNum + 1)), 1);
+        coins::add(-static_cast<std::int64_t>(*price));
+    }
     CheckIfGunIsUnlocked(GunNum);
     CheckGunLockImages();
     SetScore();
@@ -349,7 +362,7 @@ void MenuScr::BackFromShop() {
     show(MenuPanel, true);
     show(GunObject, false);
     ButtonClickSound();
-    const int selected = saturatedAdd(Prefs::GetInt(keys::kGunEquipped), -1);
+    const int selected = coins::held(std::int64_t{Prefs::GetInt(keys::kGunEquipped)} - 1);
     Prefs::SetInt(keys::kSelectedGun, selected);
     Log::info("Selected Gun is" + std::to_string(selected));
 }
@@ -370,13 +383,17 @@ void MenuScr::CloseTalents() {
 
 void MenuScr::TalentWork() {
     if (Prefs::GetInt(keys::kCoins) <= kTalentPrice) return;
-    addCoins(-kTalentPrice);
     const int step = Prefs::GetInt(keys::kTalent);
+    {
+        // The charge, the coin talent's refund and the next step are saved together.
+        Prefs::Batch purchase;
+        coins::add(-kTalentPrice);
+        if (step == 1) coins::add(kTalentPrice);
+        // A step outside the cycle (a damaged store) starts the cycle again.
+        Prefs::SetInt(keys::kTalent, step >= 0 && step < kTalentSteps - 1 ? step + 1 : 0);
+    }
     show(TalentRewardPanel, true);
-    // A step outside the cycle (a damaged store) announces nothing and starts the cycle again.
     if (step >= 0 && step < kTalentSteps) setText(TalentRewardText, kTalentTexts[step]);
-    if (step == 1) addCoins(kTalentPrice);
-    Prefs::SetInt(keys::kTalent, step >= 0 && step < kTalentSteps - 1 ? step + 1 : 0);
     SetScore();
 }
 

@@ -132,7 +132,8 @@ public:
     void SelectLevel(int Num);
     void SelectEpisodeName(const std::string& Name);
     // The main menu's quick way back in: the next mission of the furthest open episode that has
-    // one left and whose gameplay scene the build has, started as its mission button would.
+    // one left and whose gameplay scene the build has (else the last mission of the furthest
+    // finished one), started as its mission button would.
     void ContinueCampaign();
 
     // ---- weapon store

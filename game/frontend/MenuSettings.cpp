@@ -1,9 +1,13 @@
 #include "game/frontend/MenuSettings.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "game/mission/SaveKeys.h"
 
@@ -21,6 +25,15 @@ void showState(const Ref<Text>& text, bool on) {
 
 void MenuSettings::Start() {
     refresh();
+    const int tenths = Prefs::GetInt(keys::kSensitivity);
+    if (SensitivitySlider && tenths > 0)
+        SensitivitySlider->setValueWithoutNotify(static_cast<float>(tenths) / 10.0f);
+}
+
+void MenuSettings::SetSensitivity() {
+    if (!SensitivitySlider) return;
+    const int tenths = static_cast<int>(std::lround(SensitivitySlider->value() * 10.0f));
+    Prefs::SetInt(keys::kSensitivity, std::max(1, tenths));
 }
 
 void MenuSettings::refresh() {

@@ -1,5 +1,6 @@
 #include "game/mission/GameStat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -108,6 +109,14 @@ void GameStat::Awake() {
     const bool autoFire = Prefs::GetInt(keys::kAutoFire) == 1;
     show(FireButton, !autoFire);
     show(Tick, autoFire);
+
+    // The sensitivity the player chose in the menu or a mission before.
+    if (const int tenths = Prefs::GetInt(keys::kSensitivity); tenths > 0) {
+        if (kit::MouseLook* look = mouseLook())
+            look->sensitivity = static_cast<float>(tenths) / 10.0f;
+        if (SensitivitySlider)
+            SensitivitySlider->setValueWithoutNotify(static_cast<float>(tenths) / 10.0f);
+    }
 }
 
 void GameStat::Start() {
@@ -237,6 +246,8 @@ void GameStat::Resume() {
 void GameStat::SetSensitivity() {
     if (!SensitivitySlider) return;
     if (kit::MouseLook* look = mouseLook()) look->sensitivity = SensitivitySlider->value();
+    Prefs::SetInt(keys::kSensitivity,
+                  std::max(1, static_cast<int>(std::lround(SensitivitySlider->value() * 10.0f))));
 }
 
 void GameStat::SetMusic() {

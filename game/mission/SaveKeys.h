@@ -3,13 +3,13 @@
 // these names and never spell a key themselves. A key never written reads as 0 or "".
 //
 //   key                              type    written by                    read by
-//   Selected_Episode                 string  menus, on picking a mission   GameStat (progress, events)
-//   Selected_Level                   int     menus; GameStat Next/Home     GameStat, EnemyCounter
-//   Completed_Level_Of_Episode1..4   int     GameStat on completion        menus (unlocking)
-//   Coins                            int     GameStat, daily reward, store menus, store
-//   GunBought0, GunBought1, ...      int 1   stores                        stores, weapons controller
-//   Selected_Gun                     int     menus                         menus, weapons controller
-//   GunEquipped                      int     campaign menu                 campaign menu store
+//   Selected_Episode                 string  menus, on picking a mission   GameStat (progress,
+//   events) Selected_Level                   int     menus; GameStat Next/Home     GameStat,
+//   EnemyCounter Completed_Level_Of_Episode1..4   int     GameStat on completion        menus
+//   (unlocking) Coins                            int     GameStat, daily reward, store menus, store
+//   GunBought0, GunBought1, ...      int 1   stores                        stores, weapons
+//   controller Selected_Gun                     int     menus                         menus,
+//   weapons controller GunEquipped                      int     campaign menu campaign menu store
 //   AutoFire                         int 0/1 menus; GameStat toggle        GameStat, player body
 //   Grenades                         int     campaign menu (first run)     grenade weapon
 //   Talent                           int     talents                       talents
@@ -19,6 +19,7 @@
 //   Rifle2Bought, Pistol1Bought,     int 1   daily reward                  nothing
 //   MiniGun2Bought
 //   Game Type                        int     nothing (always 0)            player body
+//   Sensitivity                      int     menu settings; GameStat       GameStat (tenths)
 
 #include <array>
 #include <optional>
@@ -43,6 +44,9 @@ inline constexpr std::string_view kRifle2Bought = "Rifle2Bought";
 inline constexpr std::string_view kPistol1Bought = "Pistol1Bought";
 inline constexpr std::string_view kMiniGun2Bought = "MiniGun2Bought";
 inline constexpr std::string_view kGameType = "Game Type";
+// The mouse look's sensitivity in tenths, as the menu's and the mission's sliders last set it;
+// never written (0): the kit's own.
+inline constexpr std::string_view kSensitivity = "Sensitivity";
 
 // The four episodes, in the order every reader compares them.
 inline constexpr int kEpisodeCount = 4;

@@ -11,8 +11,8 @@
 #include "engine/prefs/Prefs.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
-#include "game/frontend/Coins.h"
 #include "game/frontend/MenuScr.h"
+#include "game/mission/Coins.h"
 #include "game/mission/SaveKeys.h"
 
 namespace game {
@@ -131,21 +131,27 @@ void DailyRewardSystem::Update() {
 
 void DailyRewardSystem::RewardClick() {
     if (finished()) return;  // nothing left to claim
-    LastRewardOpen = Clock::nowTicks();
-    Prefs::SetString(keys::kLastRewardOpen, std::to_string(Clock::nowTicks()));
-    if (Button* b = button(RewardNum)) b->setInteractable(false);
-    showAt(ReceivedImages, RewardNum, true);
-    showAt(GetButtons, RewardNum, false);
-    AddReward(RewardNum);
-    Prefs::SetInt(keys::kRewardNumber, saturatedAdd(Prefs::GetInt(keys::kRewardNumber), 1));
-    RewardNum = Prefs::GetInt(keys::kRewardNumber);
+    {
+        // The claim's time, its reward and the next day are saved together: a game killed
+        // mid-claim neither pays twice nor loses the reward.
+        Prefs::Batch claim;
+        LastRewardOpen = Clock::nowTicks();
+        Prefs::SetString(keys::kLastRewardOpen, std::to_string(Clock::nowTicks()));
+        if (Button* b = button(RewardNum)) b->setInteractable(false);
+        showAt(ReceivedImages, RewardNum, true);
+        showAt(GetButtons, RewardNum, false);
+        AddReward(RewardNum);
+        Prefs::SetInt(keys::kRewardNumber,
+                      coins::held(std::int64_t{Prefs::GetInt(keys::kRewardNumber)} + 1));
+        RewardNum = Prefs::GetInt(keys::kRewardNumber);
+    }
     if (finished()) showFinished();
     if (MenuScr* menu = getComponent<MenuScr>()) menu->ButtonClickSound();
 }
 
 void DailyRewardSystem::AddReward(int index) {
     auto payCoins = [this](int amount) {
-        addCoins(amount);
+        coins::add(amount);
         if (MenuScr* menu = getComponent<MenuScr>()) menu->SetScore();
     };
     switch (index) {

@@ -1,8 +1,8 @@
 #pragma once
-// How the kit reaches components it must not include: the mission controller and the death
-// handler are game code written against the kit, so the kit calls their operations by name
-// through the type registry (the camera controller has a typed link: CameraLink.h). Missing
-// objects, types or operations are silently skipped, as the game's lookups are.
+// How the kit reaches components it must not include: the camera controller through its typed
+// link (CameraLink.h), the mission controller and the death handler through the interfaces of
+// kit/GameLinks.h, the named actors through the actor registry. What is left here: the names the
+// rules give, the main camera, and a registered operation called by name, as a binding would.
 
 #include <string_view>
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
+#include "engine/physics/CharacterController.h"
 #include "engine/physics/Collider.h"
 #include "kit/player/KitLinks.h"
 #include "kit/player/PlayerWalker.h"
@@ -16,12 +17,12 @@ float WaterZone::surfaceHeight() const {
     return transform().position().y - surfaceOffset;
 }
 
-bool WaterZone::contains(const Vec3& p) const {
+bool WaterZone::contains(const Vec3& p, float reach) const {
     auto* box = getComponent<BoxCollider>();
     auto b = box ? box->bounds() : std::nullopt;
     if (!b) return false;
-    return p.x >= b->min.x && p.x <= b->max.x && p.y >= b->min.y && p.y <= b->max.y + 0.5f &&
-           p.z >= b->min.z && p.z <= b->max.z;
+    return p.x >= b->min.x - reach && p.x <= b->max.x + reach && p.y >= b->min.y - reach &&
+           p.y <= b->max.y + 0.5f && p.z >= b->min.z - reach && p.z <= b->max.z + reach;
 }
 
 void WaterZone::OnTriggerEnter(Collider& other) {
@@ -36,7 +37,9 @@ void WaterZone::Update() {
     if (!playerInside) return;
     GameObject* player = playerLink_.get(*this);
     auto* walker = player ? player->getComponent<PlayerWalker>() : nullptr;
-    if (!walker || !contains(player->transform().position())) {
+    // The trigger reports the capsule's first touch, so the capsule (not its centre) decides.
+    const float reach = walker && walker->capsule ? walker->capsule->radius() : 0.0f;
+    if (!walker || !contains(player->transform().position(), reach)) {
         playerInside = false;
         if (walker) walker->leaveWater();
     }

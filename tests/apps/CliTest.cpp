@@ -42,6 +42,7 @@ TEST(CommandLine, RejectsBadFlagsWithOneClearMessage) {
         {{"validate", "--headless"}, "unknown option '--headless' for 'sortie validate'"},
         {{"scenario"}, "sortie scenario needs at least one FILE"},
         {{"play", "--seed", "-3"}, "--seed expects a whole number >= 0, got '-3'"},
+        {{"play", "--front-end", "menu"}, "--front-end expects campaign or chapter, got 'menu'"},
         {{"play", "--headless", "--screenshot", "a.png"},
          "--screenshot needs a window: it cannot be used with --headless"},
         {{"play", "--data-dir", ""}, "--data-dir needs a directory, got an empty value"},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "apps/sortie/Game.h"
+#include "tests/support/TestSupport.h"
 #include "engine/core/Time.h"
 #include "engine/ui/Button.h"
 #include "game/mission/GameStat.h"
@@ -17,11 +18,12 @@ constexpr engine::Vec2 kScreen{1280.0f, 720.0f};
 
 class PlayFlowTest : public ::testing::Test {
 protected:
-    PlayFlowTest() : game_(options()) {}
+    PlayFlowTest() : game_(options(data_)) {}
 
-    static sortie::GameOptions options() {
+    static sortie::GameOptions options(const testsupport::TempDir& data) {
         sortie::GameOptions o;
         o.logToStderr = false;
+        o.dataDir = data.path();  // a fresh player, never the user's own store
         return o;
     }
     void SetUp() override {
@@ -47,6 +49,7 @@ protected:
         return b ? b->name() : "(none)";
     }
 
+    testsupport::TempDir data_;
     sortie::Game game_;
     sortie::PlayFlow flow_;
     game::GameStat* stat_ = nullptr;

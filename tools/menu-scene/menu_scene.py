@@ -131,7 +131,7 @@ def rect(x, y, w, h, ax=0.5, ay=0.5):
 
 
 def stretch():
-    return comp("Rect", anchorMin=[0, 0], anchorMax=[1, 1])
+    return comp("Rect", anchorMin=[0, 0], anchorMax=[1, 1], sizeDelta=[0, 0])
 
 
 def image(color, **fields):
@@ -169,8 +169,8 @@ def button(name, caption, x, y, w, h, onclick, id=None, color=BUTTON, size=28, i
     return obj(name, [rect(x, y, w, h, ax, ay), image(color), comp("Button", **fields)], kids, id=id)
 
 
-def mark(name, caption, x, y, w, h, color, id=None, active=True, size=18, text_color=DARK):
-    return obj(name, [rect(x, y, w, h), image(color, raycastTarget=False)],
+def mark(name, caption, x, y, w, h, color, id=None, active=True, size=18, text_color=DARK, ax=0.5):
+    return obj(name, [rect(x, y, w, h, ax), image(color, raycastTarget=False)],
                [obj("Label", [stretch(), text(caption, size, text_color)])], id=id, active=active)
 
 
@@ -198,29 +198,28 @@ def build(assets):
 
     # Main menu.
     menu_buttons = [
-        ("CampaignButton", "CAMPAIGN", 120, "CampaignButton"),
-        ("StoreButton", "WEAPON STORE", 40, "OpenShop"),
-        ("TalentsButton", "TALENTS", -40, "OpenTalents"),
-        ("DailyRewardButton", "DAILY REWARD", -120, "OpenDailyReward"),
-        ("SettingsButton", "SETTINGS", -200, "OpenSettings"),
-        ("ExitButton", "EXIT", -280, "OpenExitPanel"),
+        ("CampaignButton", "CAMPAIGN", 95, "CampaignButton"),
+        ("StoreButton", "WEAPON STORE", 25, "OpenShop"),
+        ("TalentsButton", "TALENTS", -45, "OpenTalents"),
+        ("DailyRewardButton", "DAILY REWARD", -115, "OpenDailyReward"),
+        ("SettingsButton", "SETTINGS", -185, "OpenSettings"),
+        ("ExitButton", "EXIT", -255, "OpenExitPanel"),
     ]
     main = panel("MenuPanel", "menuPanel", [
-        label("Title", "SORTIE", 72, 0, -90, 800, 100, GOLD, ay=1),
-        label("Subtitle", "Main menu", 28, 0, -160, 800, 40, ay=1),
+        label("Title", "SORTIE", 72, 0, -60, 800, 90, GOLD, ay=1),
         coin_balance("coins0", -150, -40),
-        button("PlayButton", "CONTINUE", 0, 200, 420, 70, calls((M, "MenuScr", "ContinueCampaign")),
+        button("PlayButton", "CONTINUE", 0, 170, 420, 66, calls((M, "MenuScr", "ContinueCampaign")),
                color=GOLD, size=34, caption_color=DARK),
-        *[button(n, c, 0, y, 420, 64, calls((M, "MenuScr", op))) for n, c, y, op in menu_buttons],
-        button("PrivacyButton", "PRIVACY POLICY", 20, 30, 230, 44,
+        *[button(n, c, 0, y, 420, 58, calls((M, "MenuScr", op))) for n, c, y, op in menu_buttons],
+        button("PrivacyButton", "PRIVACY POLICY", 135, 30, 230, 44,
                calls((M, "MenuScr", "OpenHyperLink", "Privacy")), size=18, ax=0, ay=0),
-        button("RateButton", "RATE US", 270, 30, 160, 44,
+        button("RateButton", "RATE US", 340, 30, 160, 44,
                calls((M, "MenuScr", "OpenHyperLink", "Rate")), size=18, ax=0, ay=0),
-        button("MoreGamesButton", "MORE GAMES", 450, 30, 180, 44,
+        button("MoreGamesButton", "MORE GAMES", 520, 30, 180, 44,
                calls((M, "MenuScr", "OpenHyperLink", "More")), size=18, ax=0, ay=0),
         button("SniperGameButton", "PLAY OUR SNIPER GAME", -170, 30, 300, 44,
                calls((M, "MenuScr", "OpenSniperGameLink")), size=18, ax=1, ay=0),
-    ], color=None, active=True)
+    ], color="#18222CFF", active=True)
 
     # Episode selection: episode 1 is always open, 2 to 4 are supplied locked.
     episode_cards = []
@@ -238,7 +237,7 @@ def build(assets):
             label("PercentSign", "%", 24, 45, -90, 30, 30, LIGHT, "MiddleLeft"),
         ]
         if n > 1:
-            kids.append(mark("Lock", "LOCKED: FINISH 5 MISSIONS OF EPISODE %d" % (n - 1), 0, -135,
+            kids.append(mark("Lock", "LOCKED: 5 MISSIONS OF EPISODE %d" % (n - 1), 0, -135,
                              250, 34, "#8A2A2AFF", id=f"episodeLock{n}", size=12, text_color=LIGHT))
         episode_cards.append(button(f"Episode{n}Button", None, x, 10, 270, 320,
                                     calls((M, "MenuScr", "SelectEpisode", n - 1)),
@@ -295,8 +294,8 @@ def build(assets):
     def bar(name, caption, y, id):
         return obj(name, [rect(-200, y, 380, 44, 1, 0.5)], [
             label("Caption", caption, 18, -120, 10, 140, 24, LIGHT, "MiddleLeft"),
-            obj("Back", [rect(40, -8, 300, 14), image("#0B1118FF", raycastTarget=False)]),
-            obj("Fill", [rect(40, -8, 300, 14),
+            obj("Back", [rect(40, -8, 260, 14), image("#0B1118FF", raycastTarget=False)]),
+            obj("Fill", [rect(40, -8, 260, 14),
                          image(GOLD, fillMethod="Horizontal", fillAmount=0, raycastTarget=False)], id=id),
         ])
 
@@ -313,7 +312,7 @@ def build(assets):
         coin_balance("coins2", -150, -40),
         label("GunName", weapons[0]["name"], 34, -200, 190, 380, 50, GOLD, id="gunName", ax=1),
         label("GunType", weapons[0]["type"], 22, -260, 145, 260, 30, LIGHT, "MiddleLeft", id="gunType", ax=1),
-        *[mark(n, c, -80, 145, 110, 30, GOLD, id=i, active=(c == "ASSAULT"), size=14)
+        *[mark(n, c, -90, 145, 110, 30, GOLD, id=i, active=(c == "ASSAULT"), size=14, ax=1)
           for n, c, i in icons],
         bar("Damage", "DAMAGE", 90, "damageBar"),
         bar("FireRate", "FIRE RATE", 45, "fireRateBar"),
@@ -321,9 +320,9 @@ def build(assets):
         bar("Reload", "RELOAD", -45, "reloadBar"),
         label("PriceCaption", "PRICE", 20, -330, -110, 100, 34, LIGHT, "MiddleLeft", ax=1),
         label("Price", "", 30, -170, -110, 220, 40, GOLD, "MiddleRight", id="price", ax=1),
-        button("BuyButton", "BUY", -210, -180, 300, 64, calls((M, "MenuScr", "BuyGunForCoins")),
+        button("BuyButton", "BUY", -210, -175, 300, 60, calls((M, "MenuScr", "BuyGunForCoins")),
                id="buyButton", color=GOLD, caption_color=DARK, ax=1),
-        button("EquipButton", "EQUIP", -210, -260, 300, 64, calls((M, "MenuScr", "EquipGun")),
+        button("EquipButton", "EQUIP", -210, -175, 300, 60, calls((M, "MenuScr", "EquipGun")),
                id="equipButton", ax=1),
         button("BackButton", "BACK", -110, 60, 180, 60, calls((M, "MenuScr", "BackFromShop")), ax=1, ay=0),
     ], color=None)
@@ -375,10 +374,23 @@ def build(assets):
 
     settings = panel("SettingsPanel", "settingsPanel", [
         label("Title", "SETTINGS", 48, 0, -90, 800, 60, GOLD, ay=1),
-        setting("Music", "MUSIC", 120, "SetMusic", "musicState"),
-        setting("Sound", "SOUND", 40, "SetSound", "soundState"),
-        setting("AutoFire", "AUTO FIRE", -40, "AutoFireWork", "autoFireState"),
-        button("AllSettingsButton", "ALL SETTINGS", 0, -130, 320, 60,
+        setting("Music", "MUSIC", 160, "SetMusic", "musicState"),
+        setting("Sound", "SOUND", 90, "SetSound", "soundState"),
+        setting("AutoFire", "AUTO FIRE", 20, "AutoFireWork", "autoFireState"),
+        # Which menu the game starts in: this one or the chapter menu (a setting of our own).
+        obj("FrontEnd", [rect(0, -50, 560, 64)], [
+            label("Caption", "MENU", 28, -150, 0, 260, 50, LIGHT, "MiddleLeft"),
+            button("Button", None, 170, 0, 160, 56, calls(("frontEnd", "FrontEndSetting", "Toggle")),
+                   children=[obj("State", [stretch(), text("CAMPAIGN", 22, GOLD)], id="frontEndState")]),
+        ]),
+        obj("Sensitivity", [rect(0, -120, 560, 64)], [
+            label("Caption", "SENSITIVITY", 28, -150, 0, 260, 50, LIGHT, "MiddleLeft"),
+            obj("Slider", [rect(170, 0, 240, 36), image("#2B3A48E6"),
+                           comp("Slider", minValue=0.5, maxValue=10, value=2,
+                                onValueChanged=calls(("settings", "MenuSettings", "SetSensitivity")))],
+                id="sensitivitySlider"),
+        ]),
+        button("AllSettingsButton", "ALL SETTINGS", 0, -195, 320, 56,
                calls(("settingsScreen", "SettingsScreen", "Open"))),
         button("CloseButton", "CLOSE", 0, 80, 220, 60, calls((M, "MenuScr", "CloseSettings")), ay=0),
     ])
@@ -417,10 +429,10 @@ def build(assets):
         previews.append(obj(w["name"], children=gun_model(w), active=(i == 0), id=f"model{i}"))
     preview_root = obj("GunPreview", [comp("BoxCollider", size=[1.6, 0.7, 0.6], isTrigger=True),
                                       comp("MouseDragRotate", rotationSpeed=4)],
-                       previews, id="gunObject", active=False, position=[0.05, 0.05, 0],
+                       previews, id="gunObject", active=False, position=[-0.25, 0.05, 0],
                        rotation=[0, 20, 0])
     camera = obj("Main Camera", [comp("Camera", fieldOfView=40, nearClip=0.1, farClip=50)],
-                 tag="MainCamera", position=[0, 0, -3.2])
+                 tag="MainCamera", position=[0, 0, -3.6])
 
     templates = obj("Templates", children=[
         obj("ClickSound", [comp("AudioSource", clip="audio/ui_click.wav", volume=1, spatialBlend=0,
@@ -491,10 +503,12 @@ def build(assets):
         comp("DailyRewardSystem", RewardTimer=ref("rewardTimer"), RewardButton=ids("reward", 7),
              GetButtons=ids("get", 7), ReceivedImages=ids("received", 7), WaitForSeconds=DAILY_WAIT_MS),
     ], id=M)
+    front_end = obj("FrontEnd", [comp("FrontEndSetting", StateText=ref("frontEndState"))], id="frontEnd")
     settings_obj = obj("Settings", [comp("MenuSettings", Music=ref("music"), MusicText=ref("musicState"),
-                                         SoundText=ref("soundState"), AutoFireText=ref("autoFireState"))],
+                                         SoundText=ref("soundState"), AutoFireText=ref("autoFireState"),
+                                         SensitivitySlider=ref("sensitivitySlider"))],
                        id="settings")
-    return {"scene": "Menu", "objects": [templates, controller, settings_obj, music, camera, preview_root,
+    return {"scene": "Menu", "objects": [templates, controller, settings_obj, front_end, music, camera, preview_root,
                                          canvas]}
 
 

@@ -180,11 +180,16 @@ bool readLevel(const std::string& text, const std::string& fileName, Level& out,
     }
     try {
         Value root = tree.root();
-        checkKeys(root, fileName, {"scene", "spacing", "columns", "soldier", "missions"});
+        checkKeys(root, fileName, {"scene", "chapterScene", "spacing", "columns", "soldier", "missions"});
         Value scene = root.find("scene");
         if (!scene.isString() || scene.str().empty())
             throw Bad(fileName + ": scene", "expected the scene's name");
         out.scene = scene.string();
+        if (Value chapter = root.find("chapterScene"); chapter.valid()) {
+            if (!chapter.isString() || chapter.str().empty() || chapter.str() == out.scene)
+                throw Bad(fileName + ": chapterScene", "expected a scene name other than \"scene\"");
+            out.chapterScene = chapter.string();
+        }
         if (Value sp = root.find("spacing"); sp.valid())
             out.spacing = positive(sp, fileName + ": spacing");
         if (Value c = root.find("columns"); c.valid()) {

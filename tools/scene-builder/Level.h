@@ -75,6 +75,7 @@ struct Mission {
 
 struct Level {
     std::string scene;
+    std::string chapterScene;  // the same missions under the chapter menu's name; may be empty
     double spacing = 150.0;
     int columns = 5;
     SoldierTuning soldier;

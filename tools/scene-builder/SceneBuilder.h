@@ -10,6 +10,7 @@
 
 namespace scene_builder {
 
-Json buildScene(const Level& level, const std::string& sourceName);
+// `sceneName`: the name the scene is written under (the level's own scene, or its chapter scene).
+Json buildScene(const Level& level, const std::string& sourceName, const std::string& sceneName);
 
 }  // namespace scene_builder

@@ -1,5 +1,7 @@
 // scene-builder LEVEL.json SCENE.json          writes the gameplay scene for a level description
 // scene-builder --check LEVEL.json SCENE.json  exits 1 when SCENE.json is not what LEVEL.json makes
+// --chapter (with either form): the same missions under the description's chapterScene name, the
+// scene the chapter menu loads
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,18 +22,23 @@ bool readFile(const std::filesystem::path& path, std::string& out) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: scene-builder [--check] LEVEL.json SCENE.json\n");
+    std::fprintf(stderr, "usage: scene-builder [--check] [--chapter] LEVEL.json SCENE.json\n");
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool check = false;
+    bool check = false, chapter = false;
     int first = 1;
-    if (argc > 1 && std::string(argv[1]) == "--check") {
-        check = true;
-        first = 2;
+    for (; first < argc && argv[first][0] == '-'; ++first) {
+        const std::string flag = argv[first];
+        if (flag == "--check")
+            check = true;
+        else if (flag == "--chapter")
+            chapter = true;
+        else
+            return usage();
     }
     if (argc - first != 2) return usage();
     const std::filesystem::path levelPath = argv[first];
@@ -48,15 +55,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "scene-builder: %s\n", error.c_str());
         return 1;
     }
-    const std::string scene =
-        scene_builder::buildScene(level, "levels/" + levelPath.filename().string()).dump();
+    if (chapter && level.chapterScene.empty()) {
+        std::fprintf(stderr, "scene-builder: %s names no chapterScene\n", levelPath.string().c_str());
+        return 1;
+    }
+    const std::string scene = scene_builder::buildScene(level, "levels/" + levelPath.filename().string(),
+                                                        chapter ? level.chapterScene : level.scene)
+                                  .dump();
 
     if (check) {
         std::string current;
         if (!readFile(scenePath, current) || current != scene) {
-            std::fprintf(stderr, "scene-builder: %s is out of date with %s; run: scene-builder %s %s\n",
-                         scenePath.string().c_str(), levelPath.string().c_str(), levelPath.string().c_str(),
-                         scenePath.string().c_str());
+            std::fprintf(stderr, "scene-builder: %s is out of date with %s; run: scene-builder %s%s %s\n",
+                         scenePath.string().c_str(), levelPath.string().c_str(), chapter ? "--chapter " : "",
+                         levelPath.string().c_str(), scenePath.string().c_str());
             return 1;
         }
         return 0;

@@ -125,6 +125,38 @@ TEST_F(ObjectModel, InstantiateCopiesTheTreeAndRemapsReferencesInsideIt) {
     EXPECT_EQ(world.find("Template"), nullptr);
 }
 
+TEST_F(ObjectModel, InstantiateKeepsEachBehavioursEnabledFlag) {
+    // From a template and from a live object alike: a behaviour disabled in the original is
+    // disabled in the copy, woken but not enabled or started, until code enables it.
+    GameObject& live = world.createObject("Live");
+    auto& liveOff = live.addComponent<Recorder>();
+    liveOff.label = "off";
+    liveOff.setEnabled(false);
+    live.addComponent<Recorder>().label = "on";
+    GameObject& prefab = world.createUnborn("Prefab");
+    auto& prefabOff = prefab.addComponent<Recorder>();
+    prefabOff.label = "off";
+    prefabOff.setEnabled(false);
+    prefab.addComponent<Recorder>().label = "on";
+
+    for (GameObject* original : {&live, &prefab}) {
+        SCOPED_TRACE(original->name());
+        journal().clear();
+        GameObject& copy = world.instantiate(*original);
+        const std::vector<Recorder*> recs = copy.getComponents<Recorder>();
+        ASSERT_EQ(recs.size(), 2u);
+        EXPECT_FALSE(recs[0]->enabled());
+        EXPECT_TRUE(recs[1]->enabled());
+        EXPECT_EQ(journal(), (std::vector<std::string>{"off.Awake", "on.Awake", "on.OnEnable"}));
+        world.stepFixed(kStep);
+        EXPECT_EQ(recs[0]->updates, 0);
+        EXPECT_EQ(recs[1]->updates, 1);
+        recs[0]->setEnabled(true);
+        world.stepFixed(kStep);
+        EXPECT_EQ(recs[0]->updates, 1);
+    }
+}
+
 TEST_F(ObjectModel, TransformHierarchyKeepsWorldPoseOnDetach) {
     GameObject& parent = world.createObject("P");
     parent.transform().setPosition({5, 0, 0});

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "engine/math/Math.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
@@ -106,6 +107,40 @@ TEST_F(PhysicsComponentsTest, ASyncTouchesOnlyTheCollidersThatChanged) {
     world().destroyImmediate(farBox_->gameObject());
     EXPECT_EQ(physics.queuedCount(), 0u);
     EXPECT_EQ(firstHit(), "");
+}
+
+TEST_F(PhysicsComponentsTest, EveryMoveAboveAColliderReachesItAtAnyDepth) {
+    // A rig as the player's and the soldiers' are: root, a pivot, and the collider below it,
+    // off the lane of the fixture's boxes. Each query in between leaves every pose clean, so
+    // only the move itself can tell the collider.
+    GameObject& root = object("Root", {50, 0, 0});
+    GameObject& pivot = world().createObject("Pivot", &root.transform());
+    GameObject& part = world().createObject("Part", &pivot.transform());
+    part.transform().setLocalPosition({0, 0, 5});
+    part.addComponent<BoxCollider>();
+    GameObject& carrier = object("Carrier", {0, 0, 0});
+    // Which lanes (rays along +z from z -10, at these x) hit the part.
+    auto lanes = [](std::initializer_list<float> xs) {
+        std::string out;
+        for (float x : xs)
+            out += firstHit(Physics::kDefaultLayers, {x, 0, -10}) == "Part" ? "x" : ".";
+        return out;
+    };
+    EXPECT_EQ(lanes({50, 60, 65, 70, 80}), "x....");
+
+    root.transform().setPosition({60, 0, 0});
+    EXPECT_EQ(lanes({50, 60, 65, 70, 80}), ".x...");  // the root moved
+    root.transform().setRotation(math::angleAxis(90.0f, kVecUp));
+    EXPECT_EQ(lanes({50, 60, 65, 70, 80}), "..x..");  // the root turned: +z local is +x
+    pivot.transform().setLocalPosition({0, 0, 5});
+    EXPECT_EQ(lanes({50, 60, 65, 70, 80}), "...x.");  // the pivot moved: 60 + 5 + 5
+    root.transform().setLocalScale(Vec3(2.0f));
+    EXPECT_EQ(lanes({50, 60, 65, 70, 80}), "....x");  // scaled: 60 + 2 * (5 + 5)
+    carrier.transform().setPosition({-20, 0, 0});
+    root.transform().setParent(&carrier.transform(), false);
+    EXPECT_EQ(lanes({40, 50, 60, 70, 80}), "..x..");  // under a carrier at x -20: 40 + 20
+    carrier.transform().setPosition({-30, 0, 0});
+    EXPECT_EQ(lanes({40, 50, 60, 70, 80}), ".x...");  // and the carrier moved
 }
 
 TEST_F(PhysicsComponentsTest, LayerChangesReachTheCollider) {

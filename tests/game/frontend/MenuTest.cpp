@@ -10,6 +10,8 @@
 #include "engine/input/InputSystem.h"
 #include "engine/math/Math.h"
 #include "engine/platform/Network.h"
+#include "engine/ui/Slider.h"
+#include "game/frontend/GunSpecs.h"
 #include "game/frontend/MouseDragRotate.h"
 #include "game/mission/SaveKeys.h"
 
@@ -130,6 +132,24 @@ TEST_F(MenuTest, TheCampaignLeadsToAMissionThatLoadsItsEpisodeWithATip) {
     EXPECT_EQ(game->world().sceneName(), "GamePlayEpisode1");
 }
 
+TEST_F(MenuTest, ContinuePlaysTheNextMissionOfTheFurthestEpisodeThisBuildCanPlay) {
+    struct Case {
+        int done1, done2;
+        int level;  // Selected_Level written; the episode is always Episode1 here (the only one
+                    // with a gameplay scene in the fixture's build list)
+    } cases[] = {{0, 0, 0}, {7, 0, 7}, {14, 3, 14}, {15, 0, 14}, {40, 0, 14}};
+    for (const Case& c : cases) {
+        startGame();
+        Prefs::SetInt("Completed_Level_Of_Episode1", c.done1);
+        Prefs::SetInt("Completed_Level_Of_Episode2", c.done2);
+        openMenu();
+        ASSERT_TRUE(click("Canvas/MenuPanel/PlayButton"));
+        EXPECT_EQ(Prefs::GetString("Selected_Episode"), "Episode1") << c.done1;
+        EXPECT_EQ(Prefs::GetInt("Selected_Level"), c.level) << c.done1;
+        EXPECT_TRUE(shown(menu().LoadingPanel));
+    }
+}
+
 TEST_F(MenuTest, BackButtonsLeadBackAndReopeningAPanelRunsTheSamePass) {
     openMenu();
     MenuScr& m = menu();
@@ -190,6 +210,21 @@ TEST_F(MenuTest, AnUnknownEpisodeNameStillShowsTheLoadingPanelButLoadsNothing) {
     EXPECT_TRUE(shown(menu().LoadingPanel));
     frames(5);
     EXPECT_EQ(game->world().sceneName(), "Menu");
+}
+
+TEST_F(MenuTest, AnEpisodeWithoutAGameplaySceneInTheBuildLeavesThePlayerInTheMenu) {
+    Prefs::SetInt("Completed_Level_Of_Episode1", 5);
+    openMenu();
+    MenuScr& m = menu();
+    m.CampaignButton();
+    ASSERT_TRUE(click(m.Episode2Button.get()));  // open by the rules
+    ASSERT_TRUE(click(m.LevelButtonsOfEpisode2[0].get()));
+    EXPECT_EQ(Prefs::GetString("Selected_Episode"), "Episode2");
+    EXPECT_FALSE(shown(m.LoadingPanel));
+    EXPECT_TRUE(log.contains("Episode2 cannot be played yet: no scene 'GamePlayEpisode2'"));
+    frames(5);
+    EXPECT_EQ(game->world().sceneName(), "Menu");
+    EXPECT_TRUE(click(m.LevelButtonsOfEpisode2[0].get()));  // and the menu still answers
 }
 
 // ---- the weapon store
@@ -309,6 +344,25 @@ TEST_F(MenuTest, EquippingMovesTheMarkAndLeavingTheStoreSelectsTheGunAndLogsIt) 
     openMenu();
     menu().OpenShop();
     EXPECT_EQ(menu().gunNum(), 4);
+}
+
+TEST_F(MenuTest, AGunRecordIsMarkedOwnedAtCreationByItsOwnKeyAndNeverUnmarked) {
+    openMenu();
+    Prefs::SetInt("GunBought7", 1);
+    struct Case {
+        const char* suffix;
+        bool supplied;
+        bool owned;
+    } cases[] = {{"7", false, true}, {"8", false, false}, {"8", true, true}, {"07", false, false}};
+    for (const Case& c : cases) {
+        GameObject& button = game->world().createObject("GunButton");
+        button.setActive(false);
+        auto& specs = button.addComponent<game::GunSpecs>();
+        specs.GunBoughtStr = c.suffix;
+        specs.isUnlocked = c.supplied;
+        button.setActive(true);  // its creation, as a scene's load makes it
+        EXPECT_EQ(specs.isUnlocked, c.owned) << c.suffix << " " << c.supplied;
+    }
 }
 
 // ---- talents
@@ -444,6 +498,12 @@ TEST_F(MenuTest, SettingsSwitchSoundAndAutoFireForTheNextMission) {
     EXPECT_EQ(AudioListener::volume(), 1.0f);
     ASSERT_TRUE(click("Canvas/SettingsPanel/Music/Button"));
     EXPECT_EQ(state("Music"), "OFF");
+
+    ASSERT_TRUE(UiSystem::slide(object("Canvas/SettingsPanel/Sensitivity/Slider"), 3.5f));
+    EXPECT_EQ(Prefs::GetInt("Sensitivity"), 35);
+    openMenu();  // the next visit shows it
+    EXPECT_FLOAT_EQ(
+        object("Canvas/SettingsPanel/Sensitivity/Slider").getComponent<Slider>()->value(), 3.5f);
 }
 
 // ---- the preview

@@ -2,6 +2,8 @@
 // and reward, failure, pause, the settings and the ways out.
 #include "MissionTestSupport.h"
 
+#include "engine/ui/Slider.h"
+
 #include "engine/core/Time.h"
 #include "engine/ui/Image.h"
 #include "game/mission/PickupReward.h"
@@ -177,6 +179,26 @@ TEST_F(MissionTest, TheHudShowsHealthAndGrenadesEveryFrame) {
     EXPECT_EQ(text("Canvas/GrenadeCountText"), "7");
 }
 
+TEST_F(MissionTest, TheHudSaysOnceWhenItsFieldsNameObjectsWithoutTheKitsComponents) {
+    play("Episode1", 0);
+    frame();
+    EXPECT_EQ(text("Canvas/HealthText"), "100");
+    // Pointed at the mouse-look object, which has neither a player body nor a weapon: the texts
+    // keep what they last showed, and each field's miss is said once.
+    stat().PlayerScr = &object("CameraPivot");
+    stat().GrenadeWeapon = &object("CameraPivot");
+    body().hitPoints = 500.0f;
+    frames(5);
+    EXPECT_EQ(text("Canvas/HealthText"), "100");
+    EXPECT_EQ(log.count("GameStat on \"Scripts\": \"CameraPivot\" has no player body (PlayerScr)"),
+              1u);
+    EXPECT_EQ(log.count("has no weapon behaviour (GrenadeWeapon)"), 1u);
+    // Pointed back, the HUD follows the body again.
+    stat().PlayerScr = &object("FPS Player");
+    frame();
+    EXPECT_EQ(text("Canvas/HealthText"), "50");
+}
+
 TEST_F(MissionTest, PausingDelaysTheBannerAndTheResultsByTheTimeSpentPaused) {
     play("Episode1", 2);  // no enemies: complete in the first frame
     frame();
@@ -304,6 +326,32 @@ TEST_F(MissionTest, ACompletedRunIsPaidOnceWhenLeftBeforeTheResults) {
     EXPECT_EQ(Prefs::GetInt("Coins"), 3000);
 }
 
+TEST_F(MissionTest, ASecondCompletionInARunPaysNothingMore) {
+    // Mission 2 has no enemies: the counter completes it in the first frame, paying 1000 with the
+    // results. A second CompleteFunction (a scene binding, a scenario call) may come before the
+    // results, after them, or just before the run is left; none of them pays again.
+    struct Case {
+        const char* when;
+        float callAfter;  // seconds after the first completion
+        bool leave;       // then leave the scene at once
+    } cases[] = {{"before the results", 2.0f, false},
+                 {"after the results", 6.0f, false},
+                 {"before leaving", 1.0f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        Prefs::SetInt("Coins", 0);
+        play("Episode1", 2);
+        frame();
+        seconds(c.callAfter);
+        stat().CompleteFunction();
+        if (c.leave)
+            load("Menu");
+        else
+            seconds(11.0f);  // both rounds of timers have run
+        EXPECT_EQ(Prefs::GetInt("Coins"), 1000);
+    }
+}
+
 TEST_F(MissionTest, TheSoundToggleMutesAndRestoresTheListenerAndTheOtherTwoChangeLabelsOnly) {
     play("Episode1", 0);
     frame();
@@ -327,6 +375,20 @@ TEST_F(MissionTest, TheSoundToggleMutesAndRestoresTheListenerAndTheOtherTwoChang
 
     UiSystem::slide(object("Canvas/PausePanel/Sensitivity"), 6.5f);
     EXPECT_EQ(object("CameraPivot").getComponent<StandInMouseLook>()->sensitivity, 6.5f);
+    EXPECT_EQ(Prefs::GetInt("Sensitivity"), 65);  // kept for the next mission, in tenths
+}
+
+TEST_F(MissionTest, AMissionStartsWithTheSensitivityLastChosen) {
+    play("Episode1", 0);
+    const float kitDefault = object("CameraPivot").getComponent<StandInMouseLook>()->sensitivity;
+    Prefs::SetInt("Sensitivity", 35);
+    play("Episode1", 0);
+    EXPECT_FLOAT_EQ(object("CameraPivot").getComponent<StandInMouseLook>()->sensitivity, 3.5f);
+    EXPECT_FLOAT_EQ(object("Canvas/PausePanel/Sensitivity").getComponent<Slider>()->value(), 3.5f);
+    Prefs::SetInt("Sensitivity", 0);  // never chosen: the kit's own
+    play("Episode1", 0);
+    EXPECT_FLOAT_EQ(object("CameraPivot").getComponent<StandInMouseLook>()->sensitivity,
+                    kitDefault);
 }
 
 TEST_F(MissionTest, TheFireButtonAndTickFollowAutoFireFromTheStartAndTheToggleFlipsAllThree) {

@@ -4,7 +4,11 @@
 // tests do not want switched off (the grenade count from the store, mouse look) and registered
 // under the fixture's names; the weapons controller is reached by its registered GiveSlot3.
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+#include <cstring>
+#include <filesystem>
 
 #include <memory>
 #include <string>
@@ -30,6 +34,7 @@
 #include "kit/player/PlayerBody.h"
 #include "kit/player/WeaponBehavior.h"
 #include "sdk/analytics/AnalyticsDevice.h"
+#include "tests/support/TestSupport.h"
 
 namespace missiontest {
 
@@ -80,7 +85,8 @@ inline void registerStandIns() {
         b.field<int>("ammo", &StandInWeapon::ammo);
     });
     r.add<StandInWeapons>("StandInWeapons", [](TypeBuilder<StandInWeapons>& b) {
-        b.field("givenSlot", &StandInWeapons::givenSlot).op("GiveSlot3", &StandInWeapons::GiveSlot3);
+        b.field("givenSlot", &StandInWeapons::givenSlot)
+            .op("GiveSlot3", &StandInWeapons::GiveSlot3);
     });
     r.add<StandInMouseLook>("StandInMouseLook", [](TypeBuilder<StandInMouseLook>& b) {
         b.field<float>("sensitivity", &StandInMouseLook::sensitivity);
@@ -91,7 +97,41 @@ inline void registerStandIns() {
     });
 }
 
-inline std::string fixtureRoot() { return std::string(SORTIE_SOURCE_DIR) + "/tests/game/mission/fixtures"; }
+inline std::string sourceFixtureRoot() {
+    return std::string(SORTIE_SOURCE_DIR) + "/tests/game/mission/fixtures";
+}
+
+// The unit tests' fixture root: the one mission fixture (MissionScenario, with the kit's own body,
+// weapons and mouse look) written again under the name "MissionPlay" with the stand-ins in their
+// place, beside the fixture's other scenes and its build list. Made once per test process.
+inline const std::string& fixtureRoot() {
+    static const std::string root = [] {
+        namespace fs = std::filesystem;
+        const fs::path from = fs::path(sourceFixtureRoot()) / "scenes";
+        const fs::path dir = fs::path(::testing::TempDir()) /
+                             ("sortie-mission-fixture-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir / "scenes");
+        for (const char* f : {"build.json", "Menu.scene.json"})
+            fs::copy_file(from / f, dir / "scenes" / f);
+        std::string text = testsupport::readFile(from / "MissionScenario.scene.json");
+        const std::pair<const char*, const char*> swaps[] = {
+            {"\"scene\": \"MissionScenario\"", "\"scene\": \"MissionPlay\""},
+            {"\"type\": \"PlayerBody\"", "\"type\": \"StandInPlayerBody\""},
+            {"\"type\": \"PlayerWeapons\"", "\"type\": \"StandInWeapons\""},
+            {"\"type\": \"MouseLook\"", "\"type\": \"StandInMouseLook\""},
+        };
+        for (const auto& [a, b] : swaps) {
+            const std::size_t at = text.find(a);
+            if (at == std::string::npos)
+                std::abort();  // the fixture lost what the stand-ins replace
+            text.replace(at, std::strlen(a), b);
+        }
+        testsupport::writeFile(dir / "scenes" / "MissionPlay.scene.json", text);
+        return dir.string();
+    }();
+    return root;
+}
 
 class MissionTest : public ::testing::Test {
 protected:
@@ -162,7 +202,9 @@ protected:
         object(enemyPath).getComponent<StandInEnemyHealth>()->ApplyDamage(1000.0f);
     }
     // A copy of a template under "Templates", as a pickup or a headshot makes one.
-    void grant(const std::string& templateName) { instantiate(object("Templates/" + templateName)); }
+    void grant(const std::string& templateName) {
+        instantiate(object("Templates/" + templateName));
+    }
     int roots(const std::string& name) {
         int n = 0;
         for (GameObject* r : world->rootsInOrder()) n += r->name() == name ? 1 : 0;

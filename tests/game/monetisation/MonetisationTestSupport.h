@@ -12,6 +12,7 @@
 #include "engine/platform/LogSinks.h"
 #include "engine/platform/Network.h"
 #include "engine/ui/UiTypes.h"
+#include "game/frontend/FrontEnd.h"
 #include "game/monetisation/AdsManager.h"
 #include "game/monetisation/FirebaseHandler.h"
 #include "game/monetisation/MonetisationTypes.h"
@@ -32,6 +33,7 @@ protected:
         engine::registerUiTypes();
         registerMonetisationTypes();
         registerFirebaseHandler();  // the start-up scene also starts analytics
+        registerFrontEndTypes();    // ... and picks the menu it goes on to
         AdDevice::reset();
         engine::Network::setReachable(true);
         device().settings().loadLatencySeconds = 0.5f;

@@ -1,5 +1,6 @@
 // Enemy health, hit boxes, headshots and explosions.
 
+#include "engine/platform/LogSinks.h"
 #include "tests/kit/KitTestWorld.h"
 
 namespace kittest {
@@ -53,6 +54,7 @@ TEST_F(EnemyTest, DeathCallsTheDeathHandlerExactlyOnce) {
 }
 
 TEST_F(EnemyTest, ExactlyZeroKillsAndAnEnemyWithoutDeathHandlerStillDies) {
+    LogCapture log;
     SoldierParts a = makeSoldier({2.0f, 0.0f, 10.0f});
     SoldierParts b = makeSoldier({-2.0f, 0.0f, 10.0f}, 180.0f, 100.0f, /*withDie=*/false);
     frame();
@@ -60,6 +62,9 @@ TEST_F(EnemyTest, ExactlyZeroKillsAndAnEnemyWithoutDeathHandlerStillDies) {
     b.health->applyDamage(100.0f, {});
     EXPECT_EQ(dieCalls(a), 1);
     EXPECT_TRUE(b.health->dead);
+    // The missing handler is said, once, with the enemy's name.
+    EXPECT_EQ(log.count("died without a death handler"), 1u);
+    EXPECT_EQ(log.count("EnemyHealth on \"Soldier\" died without"), 1u);
     // The body falls over.
     seconds(1.0f);
     EXPECT_GT(std::fabs(b.root->transform().eulerAngles().z - 180.0f), 60.0f);

@@ -1,5 +1,6 @@
 // The soldier: sight, hearing, reaction and bursts.
 
+#include "engine/platform/LogSinks.h"
 #include "tests/kit/KitTestWorld.h"
 
 namespace kittest {
@@ -72,6 +73,42 @@ TEST_F(SoldierTest, SilentShotsAreNotHeardAndOutOfRangeIsNotSeen) {
     EXPECT_EQ(far.soldier->state, Soldier::State::Idle);
 }
 
+TEST_F(SoldierTest, OutOfSightAndEarshotItForgetsThePlayerAfterForgetTime) {
+    // Alerted by sight, or by gunfire from behind a wall; then nothing more is seen or heard.
+    struct Case {
+        const char* how;
+        float yaw;  // 180 faces the player
+        bool wallFirst;
+    } cases[] = {{"seen", 180.0f, false}, {"heard", 0.0f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        TearDown();
+        SetUp();
+        if (c.wallFirst) box("Wall", {0.0f, 1.5f, 10.0f}, {6.0f, 3.0f, 0.3f});
+        SoldierParts s = soldierAt(20.0f, c.yaw);
+        s.soldier->forgetTime = 2.0f;
+        s.soldier->shotDamage = 0.0f;  // the player must live through it
+        frames(10);
+        if (c.wallFirst) {
+            aimAt({0.0f, 30.0f, 5.0f});
+            frame();
+            input->scripted().tap("Fire");
+        }
+        seconds(0.5f);
+        ASSERT_EQ(s.soldier->state, Soldier::State::Alert);
+        if (!c.wallFirst) box("Wall", {0.0f, 1.5f, 10.0f}, {6.0f, 3.0f, 0.3f});
+        seconds(1.0f);
+        EXPECT_FALSE(s.soldier->targetVisible);
+        EXPECT_EQ(s.soldier->state, Soldier::State::Alert);  // not yet
+        seconds(2.0f);
+        EXPECT_EQ(s.soldier->state, Soldier::State::Idle);
+        EXPECT_FALSE(s.soldier->heardPlayer);
+        const int shots = s.soldier->shotsFired;
+        seconds(1.0f);
+        EXPECT_EQ(s.soldier->shotsFired, shots);
+    }
+}
+
 TEST_F(SoldierTest, AHitProvokesAndADeadSoldierStopsFiring) {
     SoldierParts s = soldierAt(20.0f, 0.0f);
     frames(5);
@@ -86,6 +123,24 @@ TEST_F(SoldierTest, AHitProvokesAndADeadSoldierStopsFiring) {
     EXPECT_EQ(s.soldier->shotsFired, shots);
     EXPECT_FLOAT_EQ(rig.body->hitPoints, hp);
     EXPECT_EQ(dieCalls(s), 1);
+}
+
+// Without the fixture's rig: a soldier alone in the scene, then the player arrives.
+class LoneSoldierTest : public KitTest {};
+
+TEST_F(LoneSoldierTest, ASoldierWithoutAPlayerSaysSoOnceAndFindsOneThatArrivesLater) {
+    LogCapture log;
+    floor();
+    SoldierParts s = makeSoldier({0.0f, 0.0f, 20.0f}, 180.0f, 100.0f, true, /*withBrain=*/true);
+    s.soldier->inaccuracy = 0.0f;
+    seconds(2.0f);  // twenty rounds of thinking
+    EXPECT_EQ(s.soldier->state, Soldier::State::Idle);
+    EXPECT_EQ(log.count("Soldier on \"Soldier\" found no active \"FPS Player\""), 1u);
+    makeRig();
+    seconds(1.0f);
+    EXPECT_TRUE(s.soldier->targetVisible);
+    EXPECT_EQ(s.soldier->state, Soldier::State::Alert);
+    EXPECT_EQ(log.count("found no active"), 1u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The walker's movement state under scripted input, as the camera, weapons and enemies read it.
 
+#include "kit/player/WaterZone.h"
 #include "tests/kit/KitTestWorld.h"
 
 namespace kittest {
@@ -155,6 +156,30 @@ TEST_F(WalkerTest, MouseLookTurnsByInputTimesSensitivityAndTheBodyFollowsTheYaw)
     EXPECT_LT(f.y, 0.0f);  // looking down
     frame();
     EXPECT_FLOAT_EQ(rig.look->horizontalDelta, 0.0f);
+}
+
+TEST_F(WalkerTest, AWaterZoneTakesThePlayerInAndLetsGoOnceThePlayerIsOut) {
+    GameObject& water = box("Pool", {0.0f, 1.0f, 6.0f}, {6.0f, 2.0f, 4.0f}, layers::kWater);
+    water.getComponent<BoxCollider>()->setTrigger(true);
+    auto& zone = water.addComponent<WaterZone>();
+    // Waded into from the side: the capsule touches the water before its centre is in.
+    input->scripted().axis("Vertical", 1.0f, 150);
+    bool touched = false;
+    for (int i = 0; i < 150 && !touched; ++i) {
+        frame();
+        touched = rig.player->transform().position().z > 4.0f - 0.4f;
+    }
+    frames(3);
+    EXPECT_TRUE(zone.playerInside);
+    EXPECT_TRUE(rig.walker->inWater);
+    seconds(1.0f);  // deeper in
+    EXPECT_TRUE(rig.walker->inWater);
+    // Put back on dry land: the zone, following "FPS Player" every frame, lets go.
+    rig.player->transform().setPosition({0.0f, 0.91f, -6.0f});
+    frames(2);
+    EXPECT_FALSE(zone.playerInside);
+    EXPECT_FALSE(rig.walker->inWater);
+    EXPECT_FALSE(rig.walker->swimming);
 }
 
 }  // namespace

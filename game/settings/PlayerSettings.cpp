@@ -9,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/prefs/Prefs.h"
+#include "game/mission/SaveKeys.h"
 
 namespace game {
 
@@ -179,9 +180,18 @@ float PlayerSettings::held(Setting id, float v) const {
 
 void PlayerSettings::readValue(Setting id) {
     const SettingSpec& s = specOf(id);
+    float v = s.fallback;
+    if (id == Setting::LookSensitivity) {
+        // The sliders of the menu and the pause panel keep it in tenths; never written (0) or
+        // unreadable: the mouse look's own.
+        const int tenths = engine::Prefs::GetInt(keys::kSensitivity);
+        chosen_[index(id)] = tenths > 0;
+        values_[index(id)] = tenths > 0 ? held(id, static_cast<float>(tenths) / 10.0f) : v;
+        return;
+    }
     const std::string key = std::string(kKeyPrefix) + std::string(s.name);
     const std::string text = engine::Prefs::GetString(key);
-    float v = s.fallback;
+    chosen_[index(id)] = !text.empty();
     if (!text.empty()) {
         if (s.kind == SettingKind::Choice) {
             const auto& choices = settingChoices(id);
@@ -202,8 +212,14 @@ void PlayerSettings::readValue(Setting id) {
 
 void PlayerSettings::writeValue(Setting id) {
     const SettingSpec& s = specOf(id);
-    const std::string key = std::string(kKeyPrefix) + std::string(s.name);
     const float v = value(id);
+    chosen_[index(id)] = true;
+    if (id == Setting::LookSensitivity) {
+        engine::Prefs::SetInt(keys::kSensitivity,
+                              std::max(1, static_cast<int>(std::lround(v * 10.0f))));
+        return;
+    }
+    const std::string key = std::string(kKeyPrefix) + std::string(s.name);
     if (s.kind == SettingKind::Choice)
         engine::Prefs::SetString(key, settingChoices(id)[static_cast<std::size_t>(v)].stored);
     else

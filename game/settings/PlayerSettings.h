@@ -5,11 +5,14 @@
 //
 // Every value lives under a key of its own that starts with "Settings." and holds text: a key
 // never written reads "", which means the setting's default, so a fresh store needs no first-run
-// writes. A value that cannot be read (hand-edited, or from a later build) is logged once with
-// its key and the default is used; the stored text is left as it is.
+// writes. Look sensitivity is the one exception: it is the menu's and the pause panel's slider
+// setting, kept where those sliders always kept it, and they change it through this model. A value
+// that cannot be read (hand-edited, or from a later build) is logged once with its key and the
+// default is used; the stored text is left as it is.
 //
 //   key                            text                          default
-//   Settings.LookSensitivity       degrees per look unit         2 (0.5 .. 10, steps of 0.5)
+//   Sensitivity                    int: degrees per look unit    the mouse look's own
+//                                  in tenths, 0 = never chosen   (0.5 .. 10, steps of 0.5)
 //   Settings.InvertY               0 / 1                         0
 //   Settings.FieldOfView           vertical degrees              65 (50 .. 110, steps of 5)
 //   Settings.MasterVolume          percent                       100 (0 .. 100, steps of 10)
@@ -118,6 +121,9 @@ public:
     // ---- values
     float value(Setting id) const { return values_[index(id)]; }
     bool isOn(Setting id) const { return value(id) != 0.0f; }
+    // Written by the player at some time; else the value is the default, and for sensitivity and
+    // field of view the scene's own settings stand.
+    bool chosen(Setting id) const { return chosen_[index(id)]; }
     // Holds the value to the setting's range, steps and choices, stores it and counts a change
     // (when it differs).
     void set(Setting id, float value);
@@ -168,6 +174,7 @@ private:
     void changed() { ++revision_; }
 
     std::array<float, kSettingCount> values_{};
+    std::array<bool, kSettingCount> chosen_{};
     // Actions the player bound, with their controls (possibly none); the rest are the defaults.
     std::map<std::string, std::vector<engine::ActionControl>, std::less<>> bound_;
     engine::InputBindings defaults_;

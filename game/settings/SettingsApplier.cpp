@@ -44,18 +44,9 @@ void SettingsApplier::apply(World& world) {
         // Only a scene with a player to steer has its view widened: a menu's preview camera
         // keeps its own.
         camera_ = look_ ? Camera::main() : nullptr;
-        // The pause panel's slider is the mission's sensitivity control: it shows the setting,
-        // and moving it changes the setting as the settings screen would.
-        if (GameStat* stat = world.findObjectOfType<GameStat>(); stat && stat->SensitivitySlider) {
-            PlayerSettings* model = &settings;
-            stat->SensitivitySlider->onValueChanged().addListener([model](const Value& v) {
-                if (const float* f = std::get_if<float>(&v))
-                    model->set(Setting::LookSensitivity, *f);
-            });
-            slider_ = stat->SensitivitySlider.get();
-        } else {
-            slider_ = nullptr;
-        }
+        // The pause panel's slider is the mission's sensitivity control: it shows the setting.
+        const GameStat* stat = world.findObjectOfType<GameStat>();
+        slider_ = stat ? stat->SensitivitySlider.get() : nullptr;
         marks_.clear();
         if (const CombatFeedback* hud = world.findObjectOfType<CombatFeedback>()) {
             // Marks start hidden, so they are looked up among inactive objects too.
@@ -73,9 +64,13 @@ void SettingsApplier::apply(World& world) {
 }
 
 void SettingsApplier::applyScene(World&, const PlayerSettings& settings) {
-    if (look_) look_->sensitivity = settings.lookSensitivity();
-    if (slider_) slider_->setValueWithoutNotify(settings.lookSensitivity());
-    if (camera_) camera_->fieldOfView = settings.fieldOfView();
+    // Never chosen: the scene's own look and view stand.
+    if (settings.chosen(Setting::LookSensitivity)) {
+        if (look_) look_->sensitivity = settings.lookSensitivity();
+        if (slider_) slider_->setValueWithoutNotify(settings.lookSensitivity());
+    }
+    if (camera_ && settings.chosen(Setting::FieldOfView))
+        camera_->fieldOfView = settings.fieldOfView();
     const bool safe = settings.isOn(Setting::ColourBlindMarkers);
     const MarkerPalette& palette = markerPalette(true);
     for (std::size_t i = 0; i < marks_.size(); ++i) {

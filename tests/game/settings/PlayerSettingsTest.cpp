@@ -58,6 +58,8 @@ TEST_F(PlayerSettingsTest, AFreshStoreGivesTheDefaultsAndWritesNothing) {
     EXPECT_EQ(s.resolution().height, 720);
     EXPECT_EQ(s.frameCap(), 0);
     EXPECT_TRUE(s.bindingsAreDefault());
+    EXPECT_FALSE(s.chosen(Setting::LookSensitivity)) << "the mouse look's own stands";
+    EXPECT_FALSE(s.chosen(Setting::FieldOfView));
     EXPECT_EQ(store_.size(), 0u);
 }
 
@@ -143,13 +145,15 @@ TEST_F(PlayerSettingsTest, ChangesAreStoredUnderTheirOwnKeysAndReadBackByTheNext
     EXPECT_EQ(store_.getString("Settings.Resolution"), "1920x1080");
     EXPECT_EQ(store_.getString("Settings.FrameCap"), "60");
     EXPECT_EQ(store_.getString("Settings.Captions"), "1");
-    EXPECT_EQ(store_.getString("Settings.LookSensitivity"), "3.37");
+    EXPECT_EQ(store_.getInt("Sensitivity"), 34) << "the sliders' key, in tenths";
     PlayerSettings next;
     EXPECT_FLOAT_EQ(next.fieldOfView(), 90.0f);
     EXPECT_EQ(next.resolution().width, 1920);
     EXPECT_EQ(next.frameCap(), 60);
     EXPECT_TRUE(next.isOn(Setting::Captions));
-    EXPECT_FLOAT_EQ(next.lookSensitivity(), 3.37f);
+    EXPECT_FLOAT_EQ(next.lookSensitivity(), 3.4f);
+    EXPECT_TRUE(next.chosen(Setting::LookSensitivity));
+    EXPECT_FALSE(next.chosen(Setting::VSync));
     next.resetValues();
     EXPECT_FLOAT_EQ(next.fieldOfView(), 65.0f);
     EXPECT_EQ(PlayerSettings().fieldOfView(), 65.0f);

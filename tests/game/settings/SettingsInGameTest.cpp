@@ -234,3 +234,25 @@ TEST(SettingsInGame, ColourBlindMarkersRecolourTheHudMarksAndGiveTheScenesColour
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SettingsInGame, TheMenusSensitivitySliderAndTheScreenAreOneSetting) {
+    testsupport::TempDir dir;
+    {
+        InGame menu("Menu", dir.path());
+        engine::GameObject& slider = menu.object("Canvas/SettingsPanel/Sensitivity/Slider");
+        menu.object("Canvas/SettingsPanel").setActive(true);
+        engine::UiSystem::slide(slider, 5.0f);
+        menu.frames(1);
+        EXPECT_FLOAT_EQ(menu.settings().lookSensitivity(), 5.0f);
+        menu.screen->Open();
+        EXPECT_EQ(menu.text("Canvas/SettingsScreen/Panel/General/LookSensitivity/Value"), "5");
+        menu.screen->Increase("LookSensitivity");
+        EXPECT_EQ(menu.game.settings().getInt("Sensitivity"), 55);
+    }
+    InGame mission("GamePlayEpisode1", dir.path());
+    EXPECT_FLOAT_EQ(mission.game.world().findObjectOfType<kit::MouseLook>()->sensitivity, 5.5f);
+}
+
+}  // namespace

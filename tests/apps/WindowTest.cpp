@@ -11,6 +11,10 @@
 #include "apps/sortie/Game.h"
 #include "apps/sortie/SceneView.h"
 #include "engine/window/Renderer.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Rect.h"
+#include "engine/ui/Slider.h"
 #include "engine/window/Window.h"
 
 namespace apptest {
@@ -59,6 +63,55 @@ TEST(Window, DrawsTheUiModelAsAPlayerSeesIt) {
         for (int x = 330; x < 630; ++x)
             if (const Pixel p = at(x, y); p.r > 200 && p.g > 200 && p.b > 200) ++white;
     EXPECT_GT(white, 300);
+}
+
+TEST(Window, DrawsASliderWithItsFillAndHandle) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_disable();
+#endif
+    std::unique_ptr<Window> window = Window::open("test", 640, 360);
+    if (!window) GTEST_SKIP() << "no GL context on this machine";
+    sortie::GameOptions o;
+    o.assetsDir = fixtureAssets();
+    o.dataDir = ::testing::TempDir() + "/window-slider";
+    o.logToStderr = false;
+    sortie::Game game(o);
+    ASSERT_TRUE(game.loadScene("Picture"));
+    // A dark track across the middle of the screen, a quarter of the way along, over the picture.
+    GameObject& canvas = game.world().createObject("Over");
+    Canvas& over = canvas.addComponent<Canvas>();
+    over.setSortingOrder(1);
+    over.setReferenceResolution({640.0f, 360.0f});
+    GameObject& track = game.world().createObject("Track", &canvas.transform());
+    Rect& r = track.addComponent<Rect>();
+    r.setSizeDelta({400.0f, 20.0f});
+    track.addComponent<Image>().setColor(Color(0.0f, 0.0f, 0.0f, 1.0f));
+    Slider& slider = track.addComponent<Slider>();
+    slider.setValueWithoutNotify(0.25f);
+
+    Renderer renderer(std::filesystem::path(SORTIE_SOURCE_DIR) / "assets/fonts");
+    sortie::drawWorld(renderer, game.world(), window->drawableSize());
+    renderer.endFrame();
+    int w = 0, h = 0;
+    const std::vector<std::uint8_t> px = window->readPixels(w, h);
+    ASSERT_EQ(w, 640);
+    auto at = [&](int x, int yFromTop) {
+        const std::size_t i = (static_cast<std::size_t>(yFromTop) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4;
+        return Pixel{px[i], px[i + 1], px[i + 2]};
+    };
+    // The track runs from x 120 to 520: filled (gold) to 220, the handle there, dark beyond.
+    const Pixel fill = at(160, 180);
+    EXPECT_GT(fill.r, 200);
+    EXPECT_GT(fill.g, 120);
+    EXPECT_LT(fill.b, 60);
+    const Pixel handle = at(220, 180);
+    EXPECT_GT(handle.b, 180) << "the handle is light, not gold";
+    const Pixel rest = at(400, 180);
+    EXPECT_LT(rest.r + rest.g + rest.b, 30);
+    // The handle stands out of the track: above the track's top edge at the value.
+    EXPECT_GT(at(220, 168).b, 180);
+    EXPECT_LT(at(400, 168).b, 60) << "the picture there is red or green, not light";
 }
 
 }  // namespace

@@ -302,10 +302,8 @@ bool SettingsScreen::offerControl(const ActionControl& control) {
 bool SettingsScreen::takeKey(World& world, Key key, bool down) {
     SettingsScreen* s = openIn(world);
     if (!s) return false;
-    if (!s->waiting_.empty()) {
-        if (down) s->offerControl(ActionControl::ofKey(key));
-        return true;  // its release is the screen's too
-    }
+    // Releases go on: a key held when the wait began must not stay held in play.
+    if (!s->waiting_.empty() && down) return s->offerControl(ActionControl::ofKey(key));
     if (down && key == Key::Escape) {
         s->Close();
         return true;
@@ -315,9 +313,8 @@ bool SettingsScreen::takeKey(World& world, Key key, bool down) {
 
 bool SettingsScreen::takeMouseButton(World& world, MouseButton button, bool down) {
     SettingsScreen* s = openIn(world);
-    if (!s || s->waiting_.empty()) return false;
-    if (down) s->offerControl(ActionControl::ofButton(button));
-    return true;
+    if (!s || s->waiting_.empty() || !down) return false;
+    return s->offerControl(ActionControl::ofButton(button));
 }
 
 void SettingsScreen::pollDevices() {

@@ -61,7 +61,8 @@ public:
     bool offerControl(const engine::ActionControl& control);
 
     // The window's keys and buttons reach the open screen of `world` first: a waiting action
-    // takes them, and Esc closes the screen. True when the screen used the event.
+    // takes the next press, and Esc closes the screen. True when the screen used the event;
+    // releases always go on to the game.
     static bool takeKey(engine::World& world, engine::Key key, bool down);
     static bool takeMouseButton(engine::World& world, engine::MouseButton button, bool down);
     // The open screen of the world, or null.

@@ -115,6 +115,16 @@ TEST(SettingsInGame, EscCancelsAWaitingActionAndLeavesItsControl) {
     EXPECT_EQ(menu.settings().controlsText("Reload"), "R");
     EXPECT_TRUE(game::SettingsScreen::takeKey(menu.game.world(), Key::Escape, true));
     EXPECT_FALSE(menu.screen->isOpen());
+    menu.screen->Open();
+    menu.screen->Rebind("Reload");
+    EXPECT_FALSE(game::SettingsScreen::takeKey(menu.game.world(), Key::W, false))
+        << "a key held before the wait is let go in play";
+    EXPECT_FALSE(
+        game::SettingsScreen::takeMouseButton(menu.game.world(), engine::MouseButton::Left, false));
+    EXPECT_TRUE(
+        game::SettingsScreen::takeMouseButton(menu.game.world(), engine::MouseButton::X2, true));
+    EXPECT_EQ(menu.settings().controlsText("Reload"), "Mouse 5");
+    menu.screen->Close();
     EXPECT_FALSE(game::SettingsScreen::takeKey(menu.game.world(), Key::Escape, true))
         << "a closed screen takes nothing";
 }

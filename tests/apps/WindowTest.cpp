@@ -8,6 +8,7 @@
 #endif
 
 #include "AppTestTypes.h"
+#include "apps/sortie/DisplaySettings.h"
 #include "apps/sortie/Game.h"
 #include "apps/sortie/SceneView.h"
 #include "engine/window/Renderer.h"
@@ -16,6 +17,7 @@
 #include "engine/ui/Rect.h"
 #include "engine/ui/Slider.h"
 #include "engine/window/Window.h"
+#include "game/settings/PlayerSettings.h"
 
 namespace apptest {
 namespace {
@@ -112,6 +114,50 @@ TEST(Window, DrawsASliderWithItsFillAndHandle) {
     // The handle stands out of the track: above the track's top edge at the value.
     EXPECT_GT(at(220, 168).b, 180);
     EXPECT_LT(at(400, 168).b, 60) << "the picture there is red or green, not light";
+}
+
+TEST(Window, TakesTheFrameRateDisplayAndResolutionFromThePlayersSettings) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_disable();
+#endif
+    // At the default resolution, so applying the settings leaves the drawn size as it is.
+    std::unique_ptr<Window> window = Window::open("test", 1280, 720);
+    if (!window) GTEST_SKIP() << "no GL context on this machine";
+    sortie::GameOptions o;
+    o.assetsDir = fixtureAssets();
+    o.dataDir = ::testing::TempDir() + "/window-display";
+    o.logToStderr = false;
+    sortie::Game game(o);
+    ASSERT_TRUE(game.loadScene("Picture"));
+    game::PlayerSettings& settings = game::PlayerSettings::of(game.world());
+    sortie::DisplaySettings display;
+
+    // The frame-rate display darkens the top-left corner of the picture's red half when on.
+    Renderer renderer(std::filesystem::path(SORTIE_SOURCE_DIR) / "assets/fonts");
+    auto cornerRed = [&] {
+        const Vec2 size = window->drawableSize();
+        sortie::drawWorld(renderer, game.world(), size);
+        display.drawFrameRate(renderer, size);
+        renderer.endFrame();
+        int w = 0, h = 0;
+        const std::vector<std::uint8_t> px = window->readPixels(w, h);
+        return static_cast<int>(px[(12 * static_cast<std::size_t>(w) + 12) * 4]);
+    };
+    settings.set(game::Setting::Resolution, 0.0f);
+    EXPECT_GT(cornerRed(), 240);
+    settings.set(game::Setting::FrameRate, 1.0f);
+    display.apply(*window, settings);
+    const int shaded = cornerRed();
+    EXPECT_GT(shaded, 60) << "red under a translucent box";
+    EXPECT_LT(shaded, 160);
+
+    // The window takes the chosen size (offscreen, the drawable reports it; nothing is drawn at
+    // it here).
+    settings.set(game::Setting::Resolution, 2.0f);  // 1600 x 900
+    display.apply(*window, settings);
+    EXPECT_EQ(window->drawableSize(), Vec2(1600.0f, 900.0f));
+    EXPECT_FALSE(window->fullscreen());
 }
 
 }  // namespace

@@ -17,7 +17,9 @@
 #include "game/settings/MarkerPalette.h"
 #include "game/settings/PlayerSettings.h"
 #include "game/settings/SettingsScreen.h"
+#include "kit/player/Effects.h"
 #include "kit/player/MouseLook.h"
+#include "kit/player/PlayerBody.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -263,6 +265,33 @@ TEST(SettingsInGame, TheMenusSensitivitySliderAndTheScreenAreOneSetting) {
     }
     InGame mission("GamePlayEpisode1", dir.path());
     EXPECT_FLOAT_EQ(mission.game.world().findObjectOfType<kit::MouseLook>()->sensitivity, 5.5f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SettingsInGame, AGrenadeComingDownNearIsCaptionedOnceWithItsSide) {
+    InGame mission("GamePlayEpisode1");
+    auto* body = mission.game.world().findObjectOfType<kit::PlayerBody>();
+    ASSERT_NE(body, nullptr);
+    body->invulnerable = true;
+    mission.settings().set(Setting::Captions, 1.0f);
+    mission.frames(1);
+    // A live grenade resting behind the player, well inside the caption range.
+    const engine::Camera* eye = engine::Camera::main();
+    ASSERT_NE(eye, nullptr);
+    engine::Vec3 back = -eye->transform().forward();
+    back.y = 0.0f;
+    engine::GameObject& g = mission.game.world().createObject("Grenade");
+    g.transform().setPosition(body->transform().position() + glm::normalize(back) * 3.0f);
+    g.addComponent<kit::ThrownGrenade>().fuseTime = 100.0f;
+    mission.frames(2);
+    const std::string captions = mission.text("Canvas/HUD/Captions");
+    EXPECT_NE(captions.find("[Grenade landed, behind]"), std::string::npos) << captions;
+    // Once: the line goes after its seconds and is not said again while the grenade lies there.
+    mission.frames(4 * 60);
+    EXPECT_EQ(mission.text("Canvas/HUD/Captions").find("Grenade"), std::string::npos);
 }
 
 }  // namespace

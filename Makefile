@@ -1,7 +1,7 @@
 # The two set-up commands: `make play` and `make test`. Both install what is missing first.
 JOBS ?= $(shell nproc)
 
-.PHONY: all release deps play test bench debug clean format validate
+.PHONY: all release deps play test bench debug clean format validate fuzz
 
 all: release
 
@@ -30,6 +30,14 @@ bench: release
 
 validate: release
 	@build/release/bin/sortie validate
+
+# libFuzzer targets (clang), FUZZ_SECONDS each (default 60); not part of `make test`.
+FUZZ_SECONDS ?= 60
+fuzz:
+	@scripts/install-deps --fuzz
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz -j $(JOBS)
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/fuzz
 
 format:
 	@find engine kit game sdk apps tests bench -name '*.h' -o -name '*.cpp' | xargs clang-format -i

@@ -7,9 +7,10 @@
 #include "game/mission/AmmoHud.h"
 #include "game/mission/CombatFeedback.h"
 #include "game/mission/MissionTypes.h"
+#include "game/monetisation/MonetisationTypes.h"
+#include "game/npc/NpcTypes.h"
 #include "kit/KitTypes.h"
 #include "kit/touch/TouchTypes.h"
-#include "game/monetisation/MonetisationTypes.h"
 #include "game/settings/SettingsScreen.h"
 
 namespace game {
@@ -28,6 +29,7 @@ void registerGameTypes() {
     registerAmmoHud();
     registerCombatFeedback();
     registerCameraTypes();
+    registerNpcTypes();
     registerSettingsTypes();
 }
 

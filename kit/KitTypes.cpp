@@ -1,15 +1,18 @@
 #include "kit/KitTypes.h"
 
 #include "engine/core/TypeRegistry.h"
-#include "engine/nav/NavigationSystem.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/NavSceneBake.h"
+#include "engine/nav/NavigationSystem.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/runtime/WorldServices.h"
+#include "kit/KitLayers.h"
+#include "kit/enemy/CoverPoint.h"
 #include "kit/enemy/EnemyHealth.h"
 #include "kit/enemy/Soldier.h"
+#include "kit/npc/NpcTypes.h"
 #include "kit/player/CameraAnims.h"
 #include "kit/player/Effects.h"
 #include "kit/player/GunSway.h"
@@ -22,7 +25,6 @@
 #include "kit/player/RigExtras.h"
 #include "kit/player/WaterZone.h"
 #include "kit/player/WeaponBehavior.h"
-#include "kit/KitLayers.h"
 
 namespace kit {
 
@@ -37,6 +39,7 @@ void registerKitTypes() {
     // Navigation meshes cover the level's fixed geometry, not props on other layers.
     setDefaultNavWalkableLayers(layers::kLevelGeometry);
     TypeRegistry& r = TypeRegistry::instance();
+    registerNpcKitTypes();
 
     r.add<InputControl>("InputControl", [](TypeBuilder<InputControl>& b) {
         b.field("readDevices", &InputControl::readDevices)
@@ -364,6 +367,11 @@ void registerKitTypes() {
             .field("forgetTime", &Soldier::forgetTime)
             .field("thinkInterval", &Soldier::thinkInterval)
             .field("searchMask", &Soldier::searchMask)
+            .field("useCover", &Soldier::useCover)
+            .field("coverSearchRadius", &Soldier::coverSearchRadius)
+            .field("hideTime", &Soldier::hideTime)
+            .field("peekTime", &Soldier::peekTime)
+            .field("crouchDepth", &Soldier::crouchDepth)
             .field("model", &Soldier::model)
             .field("muzzle", &Soldier::muzzle)
             .field("muzzleFlash", &Soldier::muzzleFlash)
@@ -375,7 +383,14 @@ void registerKitTypes() {
             .field("lastSeenTime", &Soldier::lastSeenTime)
             .field("firstSeenTime", &Soldier::firstSeenTime)
             .field("shotsFired", &Soldier::shotsFired)
-            .field("shotsHit", &Soldier::shotsHit);
+            .field("shotsHit", &Soldier::shotsHit)
+            .field("inCover", &Soldier::inCover)
+            .field("peeking", &Soldier::peeking)
+            .field("coverMoves", &Soldier::coverMoves);
+    });
+
+    r.add<CoverPoint>("CoverPoint", [](TypeBuilder<CoverPoint>& b) {
+        b.field("peekOffset", &CoverPoint::peekOffset).field("occupant", &CoverPoint::occupant);
     });
 }
 

@@ -20,8 +20,10 @@
 #include "game/mission/GameStat.h"
 #include "game/mission/PickupReward.h"
 #include "game/mission/SaveKeys.h"
-#include "kit/enemy/EnemyHealth.h"
+#include "game/npc/AI.h"
 #include "kit/KitLayers.h"
+#include "kit/enemy/EnemyHealth.h"
+#include "kit/npc/CharacterDamage.h"
 #include "kit/player/KitLinks.h"
 #include "kit/player/MouseLook.h"
 #include "kit/player/PlayerBody.h"
@@ -121,6 +123,9 @@ void Autopilot::startMission(game::GameStat& stat) {
     headshotsSeen_ = headshotsTold_ = stat.HeadshotCount;
     coinsSeen_ = stat.CoinsPickUpCount;
     target_ = nullptr;
+    squad_.clear();
+    squadTold_.clear();
+    nextOrder_ = 0.0f;
     pickupGoal_ = nullptr;
     path_.clear();
     nextScan_ = 0.0f;
@@ -136,6 +141,7 @@ void Autopilot::startMission(game::GameStat& stat) {
 void Autopilot::scanMission() {
     auto visit = [&](const GameObject& go) {
         if (auto* e = go.getComponent<kit::EnemyHealth>()) track(*e);
+        if (auto* n = go.getComponent<kit::CharacterDamage>()) track(*n);
         if (auto* p = go.getComponent<game::PickupReward>()) track(*p);
         return true;
     };
@@ -159,19 +165,33 @@ void Autopilot::addScanRoot(const Transform& t) {
 void Autopilot::track(kit::EnemyHealth& enemy) {
     const auto same = [&](const Tracked& t) { return t.enemy.get() == &enemy; };
     if (std::any_of(enemies_.begin(), enemies_.end(), same)) return;
-    // Its parts, sorted once: the head (one shot kills and pays the headshot) before the chest
-    // before the limbs. Inactive ones too; they are checked when looked at.
-    std::vector<kit::HitBox*> boxes = enemy.gameObject().getComponentsInChildren<kit::HitBox>(true);
-    std::stable_sort(boxes.begin(), boxes.end(), [](const kit::HitBox* a, const kit::HitBox* b) {
-        return a->damageMultiplier > b->damageMultiplier;
-    });
     Tracked t;
     t.enemy = &enemy;
     t.wasDead = enemy.dead;
-    for (kit::HitBox* box : boxes)
-        if (Collider* col = box->getComponent<Collider>()) t.parts.emplace_back(col);
+    trackParts(t, enemy.gameObject());
     enemies_.push_back(std::move(t));
     addScanRoot(enemy.transform());
+}
+
+// Its parts, sorted once: the head (one shot kills and pays the headshot) before the chest
+// before the limbs. Inactive ones too; they are checked when looked at.
+void Autopilot::trackParts(Tracked& t, GameObject& root) {
+    std::vector<kit::HitBox*> boxes = root.getComponentsInChildren<kit::HitBox>(true);
+    std::stable_sort(boxes.begin(), boxes.end(), [](const kit::HitBox* a, const kit::HitBox* b) {
+        return a->damageMultiplier > b->damageMultiplier;
+    });
+    for (kit::HitBox* box : boxes)
+        if (Collider* col = box->getComponent<Collider>()) t.parts.emplace_back(col);
+}
+
+bool Autopilot::Tracked::dead() const {
+    if (enemy) return enemy->dead;
+    return !npc || npc->dead;
+}
+
+GameObject* Autopilot::Tracked::object() const {
+    if (enemy) return &enemy->gameObject();
+    return npc ? &npc->gameObject() : nullptr;
 }
 
 void Autopilot::track(game::PickupReward& pickup) {
@@ -210,7 +230,7 @@ void Autopilot::observe() {
     if (stat.HeadshotCount > headshotsSeen_) headshotsSeen_ = stat.HeadshotCount;
     bool killSeen = false;
     for (Tracked& t : enemies_) {
-        const bool dead = !t.enemy || t.enemy->dead;
+        const bool dead = t.dead();
         if (dead && !t.wasDead) {
             pendingKills_.push_back(PendingKill{2});
             killSeen = true;
@@ -280,7 +300,7 @@ GameObject* Autopilot::resultsWayOn(game::GameStat& stat) const {
 // ---- playing
 
 // The first thing a ray from `from` to `to` meets past the player's own rig belongs to `enemy`.
-bool Autopilot::clearShot(const Vec3& from, const Vec3& to, const kit::EnemyHealth& enemy) const {
+bool Autopilot::clearShot(const Vec3& from, const Vec3& to, const GameObject& enemy) const {
     const Vec3 d = to - from;
     const float dist = math::magnitude(d);
     if (dist < 1e-3f) return true;
@@ -301,7 +321,7 @@ bool Autopilot::clearShot(const Vec3& from, const Vec3& to, const kit::EnemyHeal
     return false;
 }
 
-bool Autopilot::crosshairOn(const GameObject& camera, const kit::EnemyHealth& enemy) const {
+bool Autopilot::crosshairOn(const GameObject& camera, const GameObject& enemy) const {
     const Transform& c = camera.transform();
     return clearShot(c.position(), c.position() + math::forward(c.rotation()) * 300.0f, enemy);
 }
@@ -317,7 +337,7 @@ void Autopilot::glance(Tracked& t, const Vec3& eye) {
         Collider* col = part.get();
         if (!col || !col->isActiveAndEnabled()) continue;
         const Vec3 p = col->transform().position();
-        if (clearShot(eye, p, *t.enemy)) {
+        if (clearShot(eye, p, *t.object())) {
             t.inSight = true;
             t.aim = p;
             return;
@@ -333,8 +353,8 @@ Autopilot::Tracked* Autopilot::chooseTarget(const Vec3& eye) {
     Tracked* nearestInSight = nullptr;
     float best = 1e30f, bestInSight = 1e30f;
     for (Tracked& t : enemies_) {
-        kit::EnemyHealth* e = t.enemy.get();
-        if (!e || e->dead || !e->gameObject().activeInHierarchy()) continue;
+        GameObject* e = t.object();
+        if (!e || t.dead() || !e->activeInHierarchy()) continue;
         const float d = math::magnitude(e->transform().position() - eye);
         if (d < best) {
             best = d;
@@ -458,8 +478,9 @@ void Autopilot::play(game::GameStat& stat) {
     kit::WeaponBehavior* weapon = nullptr;
     if (kit::PlayerWeapons* weapons = body->weapons()) weapon = weapons->current();
 
+    if (orderSquad(eye)) return;
     Tracked* tracked = chooseTarget(eye);
-    kit::EnemyHealth* target = tracked ? tracked->enemy.get() : nullptr;
+    GameObject* target = tracked ? tracked->object() : nullptr;
     if (target != target_.get()) {
         target_ = target;
         fireFrames_ = restFrames_ = 0;
@@ -493,7 +514,14 @@ void Autopilot::play(game::GameStat& stat) {
         }
         const float err = std::max(std::fabs(math::deltaAngle(look->yaw + look->recoilX, wantYaw)),
                                    std::fabs(wantPitch - (look->pitch + look->recoilY)));
-        if (err < kAimTolerance && crosshairOn(*camera, *target)) {
+        float friendSide = 0.0f;
+        const Vec3 crosshair = eye + math::forward(camera->transform().rotation()) * (dist + 1.0f);
+        if (friendInLine(eye, tracked->aim, &friendSide) ||
+            friendInLine(eye, crosshair, &friendSide)) {
+            // A squad mate stands in the line of fire: step aside instead of shooting through it.
+            pilot.axis("Horizontal", friendSide > 0.0f ? -1.0f : 1.0f, 1);
+            fireFrames_ = 0;
+        } else if (err < kAimTolerance && crosshairOn(*camera, *target)) {
             const bool automatic = !weapon || weapon->automatic;
             if (automatic || fireFrames_ % 2 == 0) pilot.hold("Fire", 1);
             if (++fireFrames_ >= kBurstFrames) {
@@ -518,6 +546,92 @@ void Autopilot::play(game::GameStat& stat) {
     }
     if (weapon && !weapon->reloading && weapon->bulletsLeft * 3 < weapon->bulletsPerClip && weapon->ammo > 0)
         pilot.tap("Reload");
+}
+
+// ---- NPC agents: hostile ones are targets, friendly ones a squad to order and never to shoot
+
+void Autopilot::track(kit::CharacterDamage& npc) {
+    auto* ai = npc.getComponent<game::AI>();
+    if (ai && ai->factionNum == 1) {
+        trackFriend(*ai);
+        return;
+    }
+    const auto same = [&](const Tracked& t) { return t.npc.get() == &npc; };
+    if (std::any_of(enemies_.begin(), enemies_.end(), same)) return;
+    Tracked t;
+    t.npc = &npc;
+    t.wasDead = npc.dead;
+    trackParts(t, npc.gameObject());
+    enemies_.push_back(std::move(t));
+    addScanRoot(npc.transform());
+}
+
+void Autopilot::trackFriend(game::AI& ally) {
+    const auto same = [&](const Ref<game::AI>& r) { return r.get() == &ally; };
+    if (std::none_of(squad_.begin(), squad_.end(), same)) {
+        squad_.emplace_back(&ally);
+        squadTold_.push_back(false);
+    }
+}
+
+// At a mission's start, each squad mate that takes orders is looked at and used, as a player
+// presses use on it, until it follows. True while that takes the pilot's attention.
+bool Autopilot::orderSquad(const Vec3& eye) {
+    for (std::size_t i = 0; i < squad_.size(); ++i)
+        if (const game::AI* a = squad_[i].get(); a && a->followPlayer && !squadTold_[i]) {
+            squadTold_[i] = true;
+            emit(AutopilotEvent::Kind::Order, "squad: " + a->name() + " follows");
+        }
+    game::AI* mate = nullptr;
+    for (const Ref<game::AI>& r : squad_)
+        if (game::AI* a = r.get();
+            a && a->isActiveAndEnabled() && a->followOnUse && !a->followPlayer) {
+            mate = a;
+            break;
+        }
+    if (!mate || missionTime() > kSquadOrderTime) return false;
+    kit::MouseLook* look = look_.get();
+    GameObject* player = player_.get();
+    if (!look || !player) return false;
+    const Vec3 chest = mate->transform().position() + Vec3{0.0f, 1.2f, 0.0f};
+    const Vec3 d = chest - eye;
+    const kit::PlayerBody* body = player->getComponent<kit::PlayerBody>();
+    const float reach = body ? body->useRange : 2.5f;
+    const Vec3 feet = player->transform().position();
+    if (math::magnitude(d) > reach - 0.3f) {
+        walkTowards(mate->transform().position(), feet, look->yaw);
+        lookAt(*look, yawOf(d), pitchOf(d));
+        return true;
+    }
+    lookAt(*look, yawOf(d), pitchOf(d));
+    const float err = std::fabs(math::deltaAngle(look->yaw + look->recoilX, yawOf(d)));
+    if (err < 4.0f && missionTime() >= nextOrder_) {
+        game_.input().autopilot().tap("Use");
+        nextOrder_ = missionTime() + 0.6f;  // one accepted order per half second
+    }
+    return true;
+}
+
+// A friendly NPC near the line of fire, closer than the target: hold the trigger.
+bool Autopilot::friendInLine(const Vec3& eye, const Vec3& to, float* side) const {
+    const Vec3 aim = to - eye;
+    const float range = math::magnitude(aim);
+    if (range < 1e-3f) return false;
+    for (const Ref<game::AI>& r : squad_) {
+        const game::AI* a = r.get();
+        if (!a || !a->gameObject().activeInHierarchy()) continue;
+        const Vec3 p = a->transform().position() + Vec3{0.0f, 1.1f, 0.0f} - eye;
+        const float along = math::dot(p, aim) / range;
+        if (along <= 0.0f || along > range + 1.0f) continue;
+        const float off = math::magnitude(p - aim * (along / range));
+        if (off <
+            0.7f + along * 0.07f) {  // its body, widened by the gun's spread and the aim's error
+            // Which side of the line it stands on, seen from the player: + to the right.
+            if (side) *side = aim.z * p.x - aim.x * p.z;
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace sortie

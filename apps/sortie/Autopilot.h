@@ -29,11 +29,13 @@ class World;
 }  // namespace engine
 
 namespace kit {
+class CharacterDamage;
 class EnemyHealth;
 class MouseLook;
 }  // namespace kit
 
 namespace game {
+class AI;
 class GameStat;
 class PickupReward;
 }  // namespace game
@@ -43,7 +45,7 @@ namespace sortie {
 class Game;
 
 struct AutopilotEvent {
-    enum class Kind { MissionStarted, Kill, Pickup, Completed, Failed };
+    enum class Kind { MissionStarted, Kill, Pickup, Completed, Failed, Order };
     Kind kind = Kind::MissionStarted;
     int mission = -1;       // the mission index shown by the mission controller
     bool headshot = false;  // Kill
@@ -54,6 +56,7 @@ class Autopilot {
 public:
     static constexpr float kMaxLookAxis = 4.0f;       // a 40-pixel flick per frame
     static constexpr float kFireRange = 60.0f;        // metres: nearer visible enemies are shot
+    static constexpr float kSquadOrderTime = 12.0f;   // seconds into a mission to order the squad
     static constexpr float kAimTolerance = 0.8f;      // degrees off the aim point still worth firing
     static constexpr float kCornerReach = 0.6f;       // metres to a path corner to take the next
     static constexpr float kRepathInterval = 0.5f;    // seconds
@@ -77,7 +80,8 @@ public:
 
 private:
     struct Tracked {
-        engine::Ref<kit::EnemyHealth> enemy;
+        engine::Ref<kit::EnemyHealth> enemy;               // a soldier ...
+        engine::Ref<kit::CharacterDamage> npc;             // ... or a hostile NPC agent
         std::vector<engine::Ref<engine::Collider>> parts;  // its hit boxes, the most damaging first
         bool wasDead = false;
         // What the last look at it saw.
@@ -85,6 +89,9 @@ private:
         engine::Vec3 aim{0.0f};  // the best part in view, when in sight
         float lookedAt = -1.0f;  // mission time of that look
         float nextGlance = 0.0f;
+
+        bool dead() const;
+        engine::GameObject* object() const;
     };
     struct PendingKill {
         int framesLeft = 0;
@@ -98,6 +105,13 @@ private:
     void startMission(game::GameStat& stat);
     void scanMission();
     void track(kit::EnemyHealth& enemy);
+    void track(kit::CharacterDamage& npc);
+    void trackParts(Tracked& t, engine::GameObject& root);
+    // The friendly squad: ordered to follow at the mission's start, never shot at.
+    void trackFriend(game::AI& ally);
+    bool orderSquad(const engine::Vec3& eye);
+    // A squad mate near the line of fire; `side` (if given) is + when it stands to the right.
+    bool friendInLine(const engine::Vec3& eye, const engine::Vec3& to, float* side = nullptr) const;
     void track(game::PickupReward& pickup);
     void addScanRoot(const engine::Transform& t);
     void handlePanels(game::GameStat& stat);
@@ -106,8 +120,9 @@ private:
 
     Tracked* chooseTarget(const engine::Vec3& eye);
     void glance(Tracked& t, const engine::Vec3& eye);
-    bool crosshairOn(const engine::GameObject& camera, const kit::EnemyHealth& enemy) const;
-    bool clearShot(const engine::Vec3& from, const engine::Vec3& to, const kit::EnemyHealth& enemy) const;
+    bool crosshairOn(const engine::GameObject& camera, const engine::GameObject& enemy) const;
+    bool clearShot(const engine::Vec3& from, const engine::Vec3& to,
+                   const engine::GameObject& enemy) const;
     game::PickupReward* choosePickup(const engine::Vec3& feet);
 
     void lookAt(kit::MouseLook& look, float wantYaw, float wantPitch);
@@ -145,7 +160,10 @@ private:
     engine::Ref<kit::MouseLook> look_;
 
     // Navigation.
-    engine::Ref<kit::EnemyHealth> target_;
+    engine::Ref<engine::GameObject> target_;
+    std::vector<engine::Ref<game::AI>> squad_;  // friendly NPCs of this mission
+    std::vector<bool> squadTold_;               // ... whose following was told
+    float nextOrder_ = 0.0f;
     engine::Ref<game::PickupReward> pickupGoal_;
     float pickupSince_ = 0.0f;
     std::vector<engine::Ref<game::PickupReward>> givenUp_;

@@ -41,7 +41,8 @@ std::string usage(Command command) {
         case Command::Scenario:
             return "usage: sortie scenario [--data-dir D] [--seed N] FILE...\n"
                    "  Runs scripted sessions of the headless game; exits 1 if an expectation "
-                   "failed.\n";
+                   "failed,\n"
+                   "  2 if a FILE is missing, unreadable or not a file.\n";
         case Command::Help:
         case Command::Version:
             break;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "engine/audio/AudioSystem.h"
+#include "engine/audio/openal/OpenAlDevice.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/data/SceneManager.h"
@@ -42,7 +43,7 @@ void registerAllTypes() {
 
 Game::Game(GameOptions options) : options_(std::move(options)) {
     if (options_.assetsDir.empty()) options_.assetsDir = defaultAssetsDir();
-    capture_ = std::make_unique<LogCapture>();
+    if (options_.keepRecords) capture_ = std::make_unique<LogCapture>();
     if (auto dir = DataDir::resolve(options_.dataDir.string())) dataDir_ = *dir;
     if (!dataDir_.empty()) sinks_ = std::make_unique<StandardLogSinks>(dataDir_, options_.logToStderr);
     else if (options_.logToStderr) stderrSink_ = addStderrSink();
@@ -62,6 +63,7 @@ Game::Game(GameOptions options) : options_(std::move(options)) {
     sdk::ads::AdDevice::reset();
     sdk::ads::AdDevice::get().loadInventory(options_.assetsDir / "ads/inventory.json");
     sdk::analytics::AnalyticsDevice::reset();
+    sdk::analytics::AnalyticsDevice::keepEventsInMemory(options_.keepRecords);
     if (!dataDir_.empty()) sdk::analytics::AnalyticsDevice::setDataDirectory(dataDir_);
     sdk::analytics::AnalyticsDevice::configureFromEnvironment();
 
@@ -72,6 +74,7 @@ Game::Game(GameOptions options) : options_(std::move(options)) {
     WorldServicesConfig services;
     services.assetsDir = options_.assetsDir;
     if (!dataDir_.empty()) services.navCacheDir = dataDir_ / "navcache";
+    installOpenAlAudio();  // the executable chooses the sound device library
     services.audio.backend = options_.headless ? AudioBackend::Loopback : AudioBackend::Device;
     // A headless game mixes into memory and never opens a device; keep the audio library from
     // probing the system's sound servers at start-up (a stale JACK server file makes that probe

@@ -33,6 +33,9 @@ struct GameOptions {
     float step = 1.0f / 60.0f;
     std::filesystem::path audioOut;  // headless: write the mixed sound here
     bool logToStderr = true;
+    // Keep every log line and analytics event in memory for the checks of scenarios and tests.
+    // Off for play: nothing reads them there, and they would grow with every mission.
+    bool keepRecords = true;
 };
 
 class Game {
@@ -60,7 +63,7 @@ public:
     engine::InputSystem& input();
     engine::AudioSystem& audio();
     engine::UiSystem& ui();
-    engine::LogCapture& logCapture() { return *capture_; }
+    engine::LogCapture& logCapture() { return *capture_; }  // with keepRecords only
     const GameOptions& options() const { return options_; }
     const std::filesystem::path& dataDir() const { return dataDir_; }
 

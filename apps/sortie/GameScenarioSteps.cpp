@@ -102,6 +102,7 @@ ScenarioCheck soundCondition(Game& game, const std::vector<std::string>& a, bool
 
 void registerGameScenarioSteps() {
     registerAnalyticsScenarioSteps();
+    registerNpcScenarioSteps();
     ScenarioHooks& h = scenarioHooks();
     h.steps["ads"] = advertStep;
     h.steps["player"] = playerStep;

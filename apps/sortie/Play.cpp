@@ -14,7 +14,7 @@
 #include "apps/sortie/ChapterPilot.h"
 #include "apps/sortie/MenuPilot.h"
 #include "apps/sortie/Scenario.h"
-#include "apps/sortie/WindowedPlay.h"
+#include "apps/sortie/WindowModule.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "game/frontend/FrontEnd.h"
@@ -101,11 +101,25 @@ int runAutopilot(Game& game, const CliOptions& cli) {
     const auto runStart = Clock::now();
     Clock::time_point missionWallStart{};
     double missionGameStart = 0.0, missionWall = 0.0, missionGame = 0.0;
+    // Mission switches: from a mission's results (or the menu) until the next mission has begun,
+    // its first frames included (kSwitchTail), where the reload's work shows.
+    constexpr int kSwitchTail = 10;
+    int switchTail = 0;
+    bool switching = true;
+    double worstSwitchFrameMs = 0.0;
+    int switches = 0;
     for (long long i = 0; i < maxFrames && !Platform::quitRequested(); ++i) {
         menuPilot.update();
         chapterPilot.update();
         pilot.update();
+        const auto frameStart = Clock::now();
         game.frame();
+        const double frameMs =
+            std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count();
+        if (switching || switchTail > 0) {
+            worstSwitchFrameMs = std::max(worstSwitchFrameMs, frameMs);
+            if (!switching) --switchTail;
+        }
         for (const std::string& line : menuPilot.takeLines())
             std::cout << "autopilot: " << line << "\n";
         for (const std::string& line : chapterPilot.takeLines())
@@ -116,12 +130,16 @@ int runAutopilot(Game& game, const CliOptions& cli) {
             if (e.kind == AutopilotEvent::Kind::MissionStarted) {
                 missionWallStart = Clock::now();
                 missionGameStart = world.time().unscaledTime;
+                if (switching) ++switches;
+                switching = false;
+                switchTail = kSwitchTail;
             } else if (e.kind == AutopilotEvent::Kind::Completed) {
                 if (game::currentFrontEnd() == game::FrontEnd::Chapter)
                     std::cout << "autopilot: rank Lv. " << game::MenuManager::levelRank() << "\n";
                 missionWall +=
                     std::chrono::duration<double>(Clock::now() - missionWallStart).count();
                 missionGame += world.time().unscaledTime - missionGameStart;
+                switching = true;
             }
         }
         if (pilot.failed()) return 1;
@@ -133,6 +151,10 @@ int runAutopilot(Game& game, const CliOptions& cli) {
                       << missionWall << " s ("
                       << std::llround(missionWall > 0.0 ? missionGame / missionWall : 0.0)
                       << "x real time); from the menu on, loads included, " << runWall << " s\n";
+            const double between = runWall > 0.0 ? 100.0 * (runWall - missionWall) / runWall : 0.0;
+            std::cout << "autopilot: mission switches: " << switches << ", between missions "
+                      << std::llround(between) << "% of the wall time, the longest frame at a switch "
+                      << worstSwitchFrameMs << " ms\n";
             return 0;
         }
         if (pilot.missionTime() > kMissionTimeLimit) {
@@ -210,9 +232,10 @@ int runPlay(const CliOptions& given) {
     std::unique_ptr<DataDirLock> hold;
     if (!holdDataDir(cli.game, hold)) return 2;
     if (!checkAudioOut(cli.game.audioOut)) return 2;
+    cli.game.keepRecords = false;
     GameOptions options = cli.game;
     if (!cli.headlessForced && hasDisplay()) {
-        const int code = runWindowed(cli);
+        const int code = runWindowedModule(cli);
         if (code >= 0) return code;
         std::cout << "sortie: no window could be opened; playing headless\n";
     }

@@ -34,4 +34,7 @@ void registerGameScenarioSteps();
 // The analytics steps and conditions (analytics ok|fail, expect event ...); part of the above.
 void registerAnalyticsScenarioSteps();
 
+// Scene objects and the NPC agents (activate, enable, expect routine, expect npcmode).
+void registerNpcScenarioSteps();
+
 }  // namespace sortie

@@ -6,6 +6,7 @@
 
 #include "engine/math/Math.h"
 #include "engine/physics/Collider.h"
+#include "engine/platform/DebugDraw.h"
 #include "engine/render/Camera.h"
 #include "kit/KitLayers.h"
 #include "engine/render/PoseInterpolator.h"
@@ -176,10 +177,26 @@ void drawUi(Renderer& renderer, World& world, Vec2 screen, const ViewOptions& vi
 
 }  // namespace
 
+// The debug lines game code recorded this frame (the NPC agents' markers, with their
+// drawDebugGizmos on), each as a thin box along its segment.
+void drawDebugLines(Renderer& renderer) {
+    constexpr float kThickness = 0.025f;
+    for (const DebugLine& line : DebugDraw::lines()) {
+        const Vec3 d = line.to - line.from;
+        const float length = math::magnitude(d);
+        if (length < 1e-4f) continue;
+        const Quat along = math::fromToRotation(kVecForward, d / length);
+        renderer.drawShape(Shape::Box,
+                           math::trs((line.from + line.to) * 0.5f, along, Vec3(kThickness, kThickness, length)),
+                           line.color);
+    }
+}
+
 void drawWorld(Renderer& renderer, World& world, Vec2 screen, const ViewOptions& view) {
     // A sky behind the 3D view; menus without a camera keep the dark backdrop.
     renderer.beginFrame(screen, Camera::main() ? Color(0.46f, 0.56f, 0.68f, 1.0f) : Color(0.06f, 0.07f, 0.09f, 1.0f));
     drawScene3D(renderer, world, view.poses, view.alpha);
+    if (Camera::main()) drawDebugLines(renderer);
     drawUi(renderer, world, screen, view);
 }
 

@@ -1,19 +1,32 @@
 // Frame cost of the audio layer: 64 sources through the OpenAL loopback device (mixing included)
 // and through the Recording backend, at 60 Hz frames. "Uncaptured" runs mix at 8820 Hz while no
-// file takes the mix, as the headless game does.
+// file takes the mix, as the headless game does. The Bare runs are the anchor: the same sources,
+// motion and mix on a loopback device driven by hand-written OpenAL calls, the ones a program
+// without our layer would make (a position per moving 3D source, the listener's position
+// and orientation, one render; the flat 2D sources need nothing).
 
 #include <benchmark/benchmark.h>
+
+#include "bench/common/BenchMain.h"
 
 #include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#define AL_ALEXT_PROTOTYPES
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+
 #include "engine/audio/AudioSystem.h"
+#include "engine/audio/openal/OpenAlDevice.h"
 
 namespace {
 
 using namespace engine;
+
+const bool kOpenAl = (installOpenAlAudio(), true);
 
 constexpr double kFrame = 1.0 / 60.0;
 constexpr int kSources = 64;
@@ -105,6 +118,86 @@ void BM_Loopback64SourcesSilent(benchmark::State& state) {
 }
 BENCHMARK(BM_Loopback64SourcesSilent)->Unit(benchmark::kMicrosecond);
 
+// ---- the anchor: bare OpenAL doing the same work as runFrames(moving)
+// ----------------------------
+void bareFrames(benchmark::State& state, int rate) {
+    ALCdevice* device = alcLoopbackOpenDeviceSOFT(nullptr);
+    // clang-format off
+    const ALCint attributes[] = {
+        ALC_FREQUENCY, rate, ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT,
+        ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT, ALC_HRTF_SOFT, ALC_FALSE,
+        ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, ALC_MONO_SOURCES, 240, ALC_STEREO_SOURCES, 16, 0};
+    // clang-format on
+    ALCcontext* context = device ? alcCreateContext(device, attributes) : nullptr;
+    if (!context || !alcMakeContextCurrent(context)) {
+        state.SkipWithError("no OpenAL loopback device");
+        if (device) alcCloseDevice(device);
+        return;
+    }
+    alEnable(AL_SOURCE_DISTANCE_MODEL);
+    const std::vector<AudioClipPtr> pool = clips();
+    std::vector<ALuint> buffers(pool.size());
+    alGenBuffers(static_cast<ALsizei>(buffers.size()), buffers.data());
+    for (std::size_t i = 0; i < pool.size(); ++i) {
+        const auto samples = pool[i]->samples();
+        alBufferData(buffers[i], pool[i]->channels() == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16,
+                     samples.data(), static_cast<ALsizei>(samples.size_bytes()),
+                     pool[i]->sampleRate());
+    }
+    std::vector<ALuint> sources(kSources);
+    alGenSources(kSources, sources.data());
+    auto spatial = [](int i) { return i % 4 != 0; };
+    auto linear = [](int i) { return i % 2 != 0; };
+    for (int i = 0; i < kSources; ++i) {
+        const ALuint s = sources[static_cast<std::size_t>(i)];
+        alSourcei(s, AL_BUFFER,
+                  static_cast<ALint>(buffers[static_cast<std::size_t>(i) % buffers.size()]));
+        alSourcei(s, AL_LOOPING, AL_TRUE);
+        alSourcei(s, AL_DISTANCE_MODEL,
+                  linear(i) ? AL_LINEAR_DISTANCE_CLAMPED : AL_INVERSE_DISTANCE_CLAMPED);
+        alSourcef(s, AL_MAX_DISTANCE, 40.0f);
+        alSourcei(s, AL_SOURCE_RELATIVE, spatial(i) ? AL_FALSE : AL_TRUE);
+        alSourcef(s, AL_ROLLOFF_FACTOR, spatial(i) ? 1.0f : 0.0f);
+        alSourcePlay(s);
+    }
+    std::vector<float> mix(static_cast<std::size_t>(rate) * 2);
+    const auto framesPerUpdate = static_cast<ALCsizei>(std::lround(rate * kFrame));
+    double t = 0;
+    for (auto _ : state) {
+        t += kFrame;
+        const Vec3 listener(std::sin(t), 0.0f, std::cos(t));
+        const Quat turn = glm::angleAxis(static_cast<float>(t), kVecUp);
+        const Vec3 f = turn * kVecForward, u = turn * kVecUp;
+        const ALfloat p[3] = {listener.x, listener.y, -listener.z};
+        const ALfloat o[6] = {f.x, f.y, -f.z, u.x, u.y, -u.z};
+        alListenerfv(AL_POSITION, p);
+        alListenerfv(AL_ORIENTATION, o);
+        for (int i = 0; i < kSources; ++i) {
+            const float a = 0.1f * static_cast<float>(i) + static_cast<float>(t);
+            const Vec3 at(10.0f * std::cos(a), 1.0f, 10.0f * std::sin(a));
+            // The 2D ones (spatial blend 0) play flat at the listener: nothing to send.
+            if (!spatial(i)) continue;
+            const ALfloat sp[3] = {at.x, at.y, -at.z};
+            alSourcefv(sources[static_cast<std::size_t>(i)], AL_POSITION, sp);
+        }
+        alcRenderSamplesSOFT(device, mix.data(), framesPerUpdate);
+        benchmark::DoNotOptimize(mix.data());
+    }
+    state.counters["voices"] = kSources;
+    state.counters["x_realtime"] = benchmark::Counter(
+        kFrame * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    alDeleteSources(kSources, sources.data());
+    alDeleteBuffers(static_cast<ALsizei>(buffers.size()), buffers.data());
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(context);
+    alcCloseDevice(device);
+}
+
+void BM_BareOpenAl64Sources(benchmark::State& state) {
+    bareFrames(state, static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_BareOpenAl64Sources)->Arg(44100)->Arg(8820)->Unit(benchmark::kMicrosecond);
+
 void BM_Recording64Sources(benchmark::State& state) {
     runFrames(state, AudioBackend::Recording, 44100);
 }
@@ -153,4 +246,4 @@ BENCHMARK(BM_RecordingOneShots)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+SORTIE_BENCHMARK_MAIN()

@@ -10,6 +10,8 @@
 //                          open and hitting the wall, in a bare world holding the same boxes
 
 #include <benchmark/benchmark.h>
+
+#include "bench/common/BenchMain.h"
 #include <btBulletCollisionCommon.h>
 
 #include <memory>
@@ -26,6 +28,7 @@
 #include "engine/prefs/Prefs.h"
 #include "engine/prefs/SettingsStore.h"
 #include "game/GameTypes.h"
+#include "kit/KitLayers.h"
 #include "game/camera/CameraControl.h"
 #include "kit/KitLayers.h"
 
@@ -207,4 +210,4 @@ BENCHMARK(CameraThirdPersonWall)->Name("Camera/ThirdPersonWall");
 BENCHMARK(BareBulletSphereSweep)->Name("BareBullet/SphereSweep");
 BENCHMARK(BareBulletSphereSweepWall)->Name("BareBullet/SphereSweepWall");
 
-BENCHMARK_MAIN();
+SORTIE_BENCHMARK_MAIN()

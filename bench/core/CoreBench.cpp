@@ -4,6 +4,8 @@
 // behaviour that already runs many.
 #include <benchmark/benchmark.h>
 
+#include "bench/common/BenchMain.h"
+
 #include <coroutine>
 #include <exception>
 #include <queue>
@@ -212,4 +214,4 @@ BENCHMARK(BM_BareCoroutineStart);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+SORTIE_BENCHMARK_MAIN()

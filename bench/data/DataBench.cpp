@@ -4,6 +4,8 @@
 // reload of the unchanged file through the scene cache.
 
 #include <benchmark/benchmark.h>
+
+#include "bench/common/BenchMain.h"
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +13,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/core/TypeRegistry.h"
 #include "engine/core/World.h"
@@ -138,6 +142,16 @@ void BM_ReadJson(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadJson)->Unit(benchmark::kMillisecond);
 
+// The same text as nlohmann::json values (a heap node per value): what the loader's tree saves.
+void BM_ReadJsonAsNlohmannValues(benchmark::State& state) {
+    const std::string& text = sceneText();
+    for (auto _ : state) {
+        nlohmann::json doc = nlohmann::json::parse(text, nullptr, false, true);
+        benchmark::DoNotOptimize(doc.is_discarded());
+    }
+}
+BENCHMARK(BM_ReadJsonAsNlohmannValues)->Unit(benchmark::kMillisecond);
+
 void BM_CreateScene(benchmark::State& state) {
     const SceneDescription d = parse();
     for (auto _ : state) {
@@ -226,4 +240,4 @@ BENCHMARK(BM_ReloadJustWrittenScene)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+SORTIE_BENCHMARK_MAIN()

@@ -6,8 +6,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/common/BenchMain.h"
+
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 
 #include "engine/core/Random.h"
 #include "engine/core/World.h"
@@ -20,7 +23,7 @@
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/prefs/SettingsStore.h"
-#include "game/camera/CameraTypes.h"
+#include "game/GameTypes.h"
 #include "kit/KitTypes.h"
 #include "kit/enemy/EnemyHealth.h"
 #include "kit/enemy/Soldier.h"
@@ -43,7 +46,7 @@ struct Arena {
 
     Arena(int soldiers, bool brains) {
         kit::registerKitTypes();
-        game::registerCameraTypes();  // the rig prefab carries the camera controller
+        game::registerGameTypes();  // the player rig carries the game's camera controller
         Random::seed(7);
         store.openInMemory();
         Prefs::use(&store);
@@ -77,7 +80,8 @@ struct Arena {
         nav.setMesh(built.data);
         instantiateScene(*world, scene, problems);
         for (int i = 0; i < soldiers; ++i) {
-            GameObject* s = instantiatePrefabFile(*world, kAssets, "prefabs/kit/Soldier.prefab.json", problems);
+            GameObject* s =
+                instantiatePrefabFile(*world, kAssets, "prefabs/kit/Soldier.prefab.json", problems);
             const float x = -40.0f + 80.0f * static_cast<float>(i % 10) / 9.0f;
             const float z = 4.0f * static_cast<float>(i / 10);
             s->transform().setPosition({x, 0.0f, z});
@@ -86,7 +90,12 @@ struct Arena {
             s->getComponent<kit::EnemyHealth>()->hitPoints = 1e6f;  // the fight goes on
             if (!brains) s->getComponent<kit::Soldier>()->setEnabled(false);
         }
-        body = world->find("FPS Player")->getComponent<kit::PlayerBody>();
+        // A yard that did not build is a benchmark that cannot run, not a crash.
+        if (hasErrors(problems)) throw std::runtime_error(summarizeProblems(problems));
+        GameObject* player = world->find("FPS Player");
+        if (!player || !player->getComponent<kit::PlayerBody>())
+            throw std::runtime_error("the player rig has no 'FPS Player' with a PlayerBody");
+        body = player->getComponent<kit::PlayerBody>();
         body->invulnerable = true;
         for (int i = 0; i < 60; ++i) frame(i);
     }
@@ -103,17 +112,32 @@ struct Arena {
 };
 
 void BM_KitFight(benchmark::State& state) {
-    Arena arena(static_cast<int>(state.range(0)), state.range(1) != 0);
+    std::unique_ptr<Arena> made;
+    try {
+        made = std::make_unique<Arena>(static_cast<int>(state.range(0)), state.range(1) != 0);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    Arena& arena = *made;
     int n = 60;
     for (auto _ : state) arena.frame(n++);
     int alert = 0;
-    for (kit::Soldier* s : arena.world->findObjectsOfType<kit::Soldier>()) alert += s->state == kit::Soldier::State::Alert;
+    for (kit::Soldier* s : arena.world->findObjectsOfType<kit::Soldier>())
+        alert += s->state == kit::Soldier::State::Alert;
     state.counters["alerted"] = alert;
     state.counters["frames"] = static_cast<double>(state.iterations());
 }
 // {soldiers, soldier behaviour on}: {50, 0} is the same world with the soldiers standing still,
 // so {50, 1} − {50, 0} is the soldiers' own cost and {0, 1} the player rig's frame.
-BENCHMARK(BM_KitFight)->Args({0, 1})->Args({50, 0})->Args({50, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KitFight)
+    ->Args({0, 1})
+    ->Args({50, 0})
+    ->Args({12, 1})
+    ->Args({25, 1})
+    ->Args({50, 1})
+    ->Args({100, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-BENCHMARK_MAIN();
+SORTIE_BENCHMARK_MAIN()

@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/common/BenchMain.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -63,8 +65,9 @@ NavGeometry makeLevel(float size, int boxes, std::uint32_t seed) {
     return g;
 }
 
+// The reference level meshes live in the checkout (bench/nav/meshes, with their provenance).
 std::filesystem::path meshDir() {
-    return std::filesystem::path(SORTIE_SOURCE_DIR) / "../shared/data/meshes";
+    return std::filesystem::path(SORTIE_SOURCE_DIR) / "bench/nav/meshes";
 }
 
 // Settings close to the ones the mesh README's figures were taken with.
@@ -422,9 +425,5 @@ void registerAll() {
 
 int main(int argc, char** argv) {
     engine::registerAll();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return sortie_bench::main(argc, argv);
 }

@@ -12,6 +12,8 @@
 // Also: a character controller move and a trigger step, for per-frame budgets.
 
 #include <benchmark/benchmark.h>
+
+#include "bench/common/BenchMain.h"
 #include <btBulletCollisionCommon.h>
 
 #include <algorithm>
@@ -409,4 +411,4 @@ BENCHMARK(BM_SideBySide_AllHitRays)->Unit(benchmark::kMillisecond)->UseManualTim
 BENCHMARK(BM_CharacterMove)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TriggerStep)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+SORTIE_BENCHMARK_MAIN()

@@ -8,8 +8,10 @@
 // often than a game writes settings, and shows the steady state (run once: it takes 16 s each).
 
 #include <benchmark/benchmark.h>
+
 #include <sqlite3.h>
 #include <stdlib.h>
+#include "bench/common/BenchMain.h"
 
 #include <algorithm>
 #include <chrono>
@@ -256,10 +258,7 @@ int main(int argc, char** argv) {
     args.push_back(nullptr);
     argc = static_cast<int>(args.size()) - 1;
     argv = args.data();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = sortie_bench::main(argc, argv);
     printTable();
-    return 0;
+    return status;
 }

@@ -64,6 +64,7 @@ void registerAnimTypes() {
         TypeRegistry::instance().add<AnimatorComponent>(
             "Animator", [](TypeBuilder<AnimatorComponent>& b) {
                 b.field("controller", &AnimatorComponent::controller)
+                    .asset()
                     .field("speed", &AnimatorComponent::speed)
                     .op("SetTrigger", &AnimatorComponent::setTrigger)
                     .op("ResetTrigger", &AnimatorComponent::resetTrigger)

@@ -107,6 +107,7 @@ void registerAudioTypes() {
         TypeRegistry& r = TypeRegistry::instance();
         r.add<AudioSource>("AudioSource", [](TypeBuilder<AudioSource>& b) {
             b.field("clip", &AudioSource::clip)
+                .asset()
                 .field("volume", &AudioSource::volume)
                 .field("pitch", &AudioSource::pitch)
                 .field("spatialBlend", &AudioSource::spatialBlend)

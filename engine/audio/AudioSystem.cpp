@@ -1,10 +1,5 @@
 #include "engine/audio/AudioSystem.h"
 
-#define AL_ALEXT_PROTOTYPES
-#include <AL/al.h>
-#include <AL/alc.h>
-#include <AL/alext.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -12,7 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
-#include <unordered_map>
+#include <utility>
 
 #include "engine/audio/WavFormat.h"
 #include "engine/core/Log.h"
@@ -21,15 +16,11 @@ namespace engine {
 namespace {
 
 constexpr float kMaxDopplerLevel = 5.0f;
-constexpr int kMinLoopbackRate = 8000;
-constexpr int kMaxLoopbackRate = 192000;
 constexpr int kBufferGcInterval = 64;  // updates between sweeps of buffers whose clip is gone
 
-// Engine space is left-handed (z forward), OpenAL's right-handed (-z forward): mirror z.
-void toAl(const Vec3& v, ALfloat out[3]) {
-    out[0] = v.x;
-    out[1] = v.y;
-    out[2] = -v.z;
+AudioDeviceOpener& deviceOpener() {
+    static AudioDeviceOpener opener;
+    return opener;
 }
 
 float finiteOr(float v, float fallback) {
@@ -70,30 +61,16 @@ bool changesMoreThanMotion(const SourceSettings& a, const SourceSettings& b) {
            !sameBits(a.minDistance, b.minDistance) || !sameBits(a.maxDistance, b.maxDistance);
 }
 
-std::string alErrorName(ALenum e) {
-    switch (e) {
-        case AL_INVALID_NAME:
-            return "AL_INVALID_NAME";
-        case AL_INVALID_ENUM:
-            return "AL_INVALID_ENUM";
-        case AL_INVALID_VALUE:
-            return "AL_INVALID_VALUE";
-        case AL_INVALID_OPERATION:
-            return "AL_INVALID_OPERATION";
-        case AL_OUT_OF_MEMORY:
-            return "AL_OUT_OF_MEMORY";
-        default:
-            return "AL error " + std::to_string(e);
-    }
-}
-
 struct Voice {
     AudioClipPtr clip;
     float volumeScale = 1.0f;
     bool oneShot = false;
     bool paused = false;
-    double cursor = 0.0;  // clip seconds played (Recording)
-    ALuint al = 0;
+    double cursor = 0.0;          // clip seconds played (Recording)
+    AudioDevice::VoiceId id = 0;  // the device's voice (0: none)
+    // The motion the device last got, so that unchanged values are not sent again: any sent
+    // value makes OpenAL recompute the source at the next mix.
+    VoiceMotion sent;
 };
 
 struct Source {
@@ -186,11 +163,6 @@ private:
     std::vector<char> zeros_;
 };
 
-struct BufferEntry {
-    std::weak_ptr<const AudioClip> clip;
-    ALuint buffer = 0;
-};
-
 }  // namespace
 
 const char* audioBackendName(AudioBackend backend) {
@@ -219,24 +191,24 @@ float audioDistanceGain(RolloffMode mode, float distance, float minDistance, flo
     return std::clamp(minDistance / denominator, 0.0f, 1.0f);
 }
 
+void setAudioDeviceOpener(AudioDeviceOpener opener) {
+    deviceOpener() = std::move(opener);
+}
+
+bool hasAudioDeviceOpener() {
+    return static_cast<bool>(deviceOpener());
+}
+
 struct AudioSystem::Impl {
     AudioSystemConfig config;
     AudioBackend backend = AudioBackend::Recording;
     int rate = 44100;  // the output's (Loopback: its files')
     double time = 0.0;
 
-    // OpenAL (Device and Loopback)
-    ALCdevice* device = nullptr;
-    ALCcontext* context = nullptr;
-    std::vector<ALuint> idleAlSources;
-    std::size_t alSourceCount = 0;
-    bool outOfSourcesWarned = false;
-    std::unordered_map<std::uint64_t, BufferEntry> buffers;
+    std::unique_ptr<AudioDevice> device;  // Device and Loopback
     int updatesSinceGc = 0;
 
     // Loopback mixing. The clock counts frames of `rate` whatever the device mixes at.
-    int quietRate = 0;  // the rate while no file takes the mix; 0: `rate`
-    int mixRate = 44100;
     double mixRemainder = 0.0;
     std::vector<float> mix;
     bool mixIsSilence = false;
@@ -256,151 +228,43 @@ struct AudioSystem::Impl {
 
     std::vector<PlayRecord> plays;
 
-    bool al() const { return context != nullptr; }
+    bool al() const { return device != nullptr; }
     bool recording() const { return backend == AudioBackend::Recording || config.recordPlays; }
-
-    // Several systems may live at once (tests, tools): each AL call goes to its own context.
-    void makeCurrent() const {
-        if (context && alcGetCurrentContext() != context) alcMakeContextCurrent(context);
-    }
+    int mixRate() const { return device ? device->mixRate() : rate; }
 
     // --- start-up ----------------------------------------------------------------------------
     void start() {
-        if (config.backend == AudioBackend::Device) {
-            startDevice();
-        } else if (config.backend == AudioBackend::Loopback) {
-            startLoopback();
-        } else {
-            backend = AudioBackend::Recording;
-            rate = config.sampleRate > 0 ? config.sampleRate : 44100;
+        rate = config.sampleRate > 0 ? config.sampleRate : 44100;
+        if (config.backend == AudioBackend::Recording) return;
+        std::string why = "this program has no sound device library";
+        if (const AudioDeviceOpener& open = deviceOpener()) {
+            device = open(
+                {config.backend, config.deviceName, config.sampleRate, config.uncapturedSampleRate},
+                why);
         }
-        if (al()) initContext();
-    }
-
-    void fallBack(const std::string& why) {
-        // The one line that says why there is no sound.
-        Log::warning("audio: " + why + "; sound is off (recording backend)");
-        if (context) alcDestroyContext(context);
-        if (device) alcCloseDevice(device);
-        context = nullptr;
-        device = nullptr;
-        backend = AudioBackend::Recording;
-    }
-
-    void startDevice() {
-        const char* name = config.deviceName.empty() ? nullptr : config.deviceName.c_str();
-        const std::string shown = name ? "sound device '" + config.deviceName + "'"
-                                       : std::string("the default sound device");
-        device = alcOpenDevice(name);
-        if (!device) return fallBack("cannot open " + shown);
-        context = alcCreateContext(device, nullptr);
-        if (!context || !alcMakeContextCurrent(context))
-            return fallBack("cannot create an OpenAL context on " + shown);
-        ALCint frequency = 0;
-        alcGetIntegerv(device, ALC_FREQUENCY, 1, &frequency);
-        rate = frequency > 0 ? frequency : 44100;
-        backend = AudioBackend::Device;
-    }
-
-    static bool loopbackRateInRange(int r) {
-        return r >= kMinLoopbackRate && r <= kMaxLoopbackRate;
-    }
-    static std::string rangeText() {
-        return std::to_string(kMinLoopbackRate) + ".." + std::to_string(kMaxLoopbackRate);
-    }
-
-    // Plain stereo panning, no HRTF or limiter: the mix is exact and repeatable.
-    static std::array<ALCint, 15> loopbackAttributes(int r) {
-        // clang-format off
-        return {
-            ALC_FREQUENCY, r,
-            ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT,
-            ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-            ALC_HRTF_SOFT, ALC_FALSE,
-            ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE,
-            ALC_MONO_SOURCES, 240,
-            ALC_STEREO_SOURCES, 16,
-            0};
-        // clang-format on
-    }
-
-    void startLoopback() {
-        rate = config.sampleRate;
-        if (!loopbackRateInRange(rate)) {
-            Log::error("audio: loopback sample rate " + std::to_string(config.sampleRate) +
-                       " Hz is out of range (" + rangeText() + "); using 44100");
-            rate = 44100;
+        if (!device) {
+            // The one line that says why there is no sound.
+            Log::warning("audio: " + why + "; sound is off (recording backend)");
+            return;
         }
-        quietRate = config.uncapturedSampleRate == rate ? 0 : config.uncapturedSampleRate;
-        if (quietRate != 0 && !loopbackRateInRange(quietRate)) {
-            Log::error("audio: loopback uncaptured sample rate " + std::to_string(quietRate) +
-                       " Hz is out of range (" + rangeText() + "); mixing at " +
-                       std::to_string(rate));
-            quietRate = 0;
-        }
-        if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback"))
-            return fallBack("OpenAL has no loopback device (ALC_SOFT_loopback)");
-        device = alcLoopbackOpenDeviceSOFT(nullptr);
-        if (!device) return fallBack("cannot open an OpenAL loopback device");
-        if (!alcIsRenderFormatSupportedSOFT(device, rate, ALC_STEREO_SOFT, ALC_FLOAT_SOFT))
-            return fallBack("the OpenAL loopback device cannot mix stereo float at " +
-                            std::to_string(rate) + " Hz");
-        // Switching rates needs alcResetDeviceSOFT (ALC_SOFT_HRTF).
-        if (quietRate != 0 &&
-            (!alcIsRenderFormatSupportedSOFT(device, quietRate, ALC_STEREO_SOFT, ALC_FLOAT_SOFT) ||
-             !alcIsExtensionPresent(device, "ALC_SOFT_HRTF"))) {
-            Log::warning("audio: the OpenAL loopback device cannot switch to " +
-                         std::to_string(quietRate) + " Hz; mixing at " + std::to_string(rate));
-            quietRate = 0;
-        }
-        mixRate = uncapturedRate();
-        const auto attributes = loopbackAttributes(mixRate);
-        context = alcCreateContext(device, attributes.data());
-        if (!context || !alcMakeContextCurrent(context))
-            return fallBack("cannot create an OpenAL context on the loopback device");
-        backend = AudioBackend::Loopback;
+        backend = device->backend();
+        rate = device->sampleRate();
+        device->setListenerPosition(listenerPos);
+        device->setListenerVelocity(listenerVel);
+        device->setListenerOrientation(listenerFwd, listenerUp);
+        device->setListenerGain(listenerVolume);
     }
 
-    int uncapturedRate() const { return quietRate != 0 ? quietRate : rate; }
+    int uncapturedRate() const { return device ? device->uncapturedRate() : rate; }
 
-    // Playing sources keep their place in their clips across the switch.
-    bool switchMixRate(int r) {
-        if (backend != AudioBackend::Loopback || r == mixRate) return true;
-        const auto attributes = loopbackAttributes(r);
-        if (!alcResetDeviceSOFT(device, attributes.data())) {
-            Log::error("audio: the OpenAL loopback device cannot switch to " + std::to_string(r) +
-                       " Hz; it stays at " + std::to_string(mixRate));
-            return false;
-        }
-        mixRate = r;
-        return true;
-    }
-
-    void initContext() {
-        makeCurrent();
-        alGetError();
-        alEnable(AL_SOURCE_DISTANCE_MODEL);  // roll-off is per source
-        alDopplerFactor(1.0f);
-        if (const ALenum e = alGetError(); e != AL_NO_ERROR)
-            Log::warning("audio: OpenAL set-up: " + alErrorName(e) +
-                         "; per-source roll-off may be wrong");
-        applyListener();
-    }
+    bool switchMixRate(int r) { return backend != AudioBackend::Loopback || device->setMixRate(r); }
 
     void shutDown() {
         output.reset();
         if (!al()) return;
-        makeCurrent();
         for (Source& s : sources)
-            for (Voice& v : s.voices) releaseAl(v);
-        if (!idleAlSources.empty())
-            alDeleteSources(static_cast<ALsizei>(idleAlSources.size()), idleAlSources.data());
-        for (auto& [id, entry] : buffers) alDeleteBuffers(1, &entry.buffer);
-        alcMakeContextCurrent(nullptr);
-        alcDestroyContext(context);
-        alcCloseDevice(device);
-        context = nullptr;
-        device = nullptr;
+            for (Voice& v : s.voices) releaseVoice(v);
+        device.reset();
     }
 
     // --- sources -------------------------------------------------------------------------------
@@ -421,88 +285,47 @@ struct AudioSystem::Impl {
         return std::min(s.volume * volumeScale * distanceGain(s), 1.0f);
     }
 
-    void applyMotion(const SourceSettings& s, const Voice& v) const {
-        ALfloat p[3] = {0, 0, 0};
-        ALfloat vel[3] = {0, 0, 0};
-        if (isSpatial(s)) {
-            toAl(s.position, p);
-            toAl(listenerVel + s.dopplerLevel * (s.velocity - listenerVel), vel);
-            // OpenAL caps at AL_MAX_GAIN (1) after its attenuation, as sourceGain() does.
-            alSourcef(v.al, AL_GAIN, s.volume * v.volumeScale);
-        } else {
-            // Head-relative at the listener: no panning, no OpenAL attenuation, no Doppler.
-            alSourcef(v.al, AL_GAIN, sourceGain(s, v.volumeScale));
-        }
-        alSourcefv(v.al, AL_POSITION, p);
-        alSourcefv(v.al, AL_VELOCITY, vel);
-    }
-
-    void applyAll(const SourceSettings& s, const Voice& v) const {
+    VoiceSettings voiceSettings(const SourceSettings& s, const Voice& v) const {
         const bool spatial = isSpatial(s);
-        alSourcef(v.al, AL_PITCH, s.pitch);
-        alSourcei(v.al, AL_LOOPING, (!v.oneShot && s.loop) ? AL_TRUE : AL_FALSE);
-        alSourcei(v.al, AL_SOURCE_RELATIVE, spatial ? AL_FALSE : AL_TRUE);
-        alSourcei(v.al, AL_DISTANCE_MODEL,
-                  s.rolloff == RolloffMode::Linear ? AL_LINEAR_DISTANCE_CLAMPED
-                                                   : AL_INVERSE_DISTANCE_CLAMPED);
-        alSourcef(v.al, AL_REFERENCE_DISTANCE, s.minDistance);
-        alSourcef(v.al, AL_MAX_DISTANCE, s.maxDistance);
-        alSourcef(v.al, AL_ROLLOFF_FACTOR, spatial ? s.spatialBlend : 0.0f);
-        applyMotion(s, v);
+        return {s.pitch,
+                !v.oneShot && s.loop,
+                !spatial,
+                s.rolloff == RolloffMode::Linear,
+                s.minDistance,
+                s.maxDistance,
+                spatial ? s.spatialBlend : 0.0f};
     }
 
-    void applySource(const Source& s, bool all) const {
+    VoiceMotion voiceMotion(const SourceSettings& s, const Voice& v) const {
+        if (isSpatial(s)) {
+            // The device caps at a gain of 1 after its attenuation, as sourceGain() does.
+            return {s.volume * v.volumeScale, s.position,
+                    listenerVel + s.dopplerLevel * (s.velocity - listenerVel)};
+        }
+        // Head-relative at the listener: no panning, no device attenuation, no Doppler.
+        return {sourceGain(s, v.volumeScale), Vec3(0.0f), Vec3(0.0f)};
+    }
+
+    void applyMotion(const SourceSettings& s, Voice& v) const {
+        const VoiceMotion m = voiceMotion(s, v);
+        if (!sameBits(m.gain, v.sent.gain)) device->setGain(v.id, m.gain);
+        if (!sameBits(m.position, v.sent.position)) device->setPosition(v.id, m.position);
+        if (!sameBits(m.velocity, v.sent.velocity)) device->setVelocity(v.id, m.velocity);
+        v.sent = m;
+    }
+
+    void applySource(Source& s, bool all) const {
         if (!al() || s.voices.empty()) return;
-        makeCurrent();
-        for (const Voice& v : s.voices) all ? applyAll(s.settings, v) : applyMotion(s.settings, v);
+        for (Voice& v : s.voices) {
+            if (all) device->setSettings(v.id, voiceSettings(s.settings, v));
+            applyMotion(s.settings, v);
+        }
     }
 
-    ALuint bufferFor(const AudioClipPtr& clip) {
-        auto it = buffers.find(clip->id());
-        if (it != buffers.end()) return it->second.buffer;
-        alGetError();
-        ALuint buffer = 0;
-        alGenBuffers(1, &buffer);
-        const ALenum format = clip->channels() == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
-        const auto samples = clip->samples();
-        alBufferData(buffer, format, samples.data(), static_cast<ALsizei>(samples.size_bytes()),
-                     clip->sampleRate());
-        if (const ALenum e = alGetError(); e != AL_NO_ERROR) {
-            Log::error("audio: cannot load clip '" + clip->name() +
-                       "' into OpenAL: " + alErrorName(e));
-            if (buffer) alDeleteBuffers(1, &buffer);
-            return 0;
-        }
-        buffers.emplace(clip->id(), BufferEntry{clip, buffer});
-        return buffer;
-    }
-
-    ALuint acquireAlSource() {
-        if (!idleAlSources.empty()) {
-            const ALuint s = idleAlSources.back();
-            idleAlSources.pop_back();
-            return s;
-        }
-        alGetError();
-        ALuint s = 0;
-        alGenSources(1, &s);
-        if (alGetError() != AL_NO_ERROR) {
-            if (!outOfSourcesWarned)
-                Log::warning("audio: out of OpenAL sources (" + std::to_string(alSourceCount) +
-                             " playing); further sounds are dropped while that many play");
-            outOfSourcesWarned = true;
-            return 0;
-        }
-        ++alSourceCount;
-        return s;
-    }
-
-    void releaseAl(Voice& v) {
-        if (!v.al) return;
-        alSourceStop(v.al);
-        alSourcei(v.al, AL_BUFFER, 0);  // lets the clip's buffer go once the clip does
-        idleAlSources.push_back(v.al);
-        v.al = 0;
+    void releaseVoice(Voice& v) {
+        if (!v.id) return;
+        device->release(v.id);
+        v.id = 0;
     }
 
     void record(SourceHandle h, const Source& s, const AudioClip& clip, float volumeScale,
@@ -529,24 +352,18 @@ struct AudioSystem::Impl {
         v.volumeScale = volumeScale;
         v.oneShot = oneShot;
         if (al()) {
-            makeCurrent();
-            const ALuint buffer = bufferFor(v.clip);
-            if (!buffer) return;
-            v.al = acquireAlSource();
-            if (!v.al) return;
-            alSourcei(v.al, AL_BUFFER, static_cast<ALint>(buffer));
-            applyAll(s.settings, v);
-            alSourcePlay(v.al);
+            v.sent = voiceMotion(s.settings, v);
+            v.id = device->startVoice(v.clip, voiceSettings(s.settings, v), v.sent);
+            if (!v.id) return;
         }
         record(h, s, *v.clip, volumeScale, oneShot);
         s.voices.push_back(std::move(v));
     }
 
     void stopVoices(Source& s, bool oneShotsToo) {
-        if (al()) makeCurrent();
         std::erase_if(s.voices, [&](Voice& v) {
             if (v.oneShot && !oneShotsToo) return false;
-            releaseAl(v);
+            if (al()) releaseVoice(v);
             return true;
         });
     }
@@ -576,23 +393,24 @@ struct AudioSystem::Impl {
         // lower rate (735 frames at 44.1 kHz are 147 at 8820), the source ends within the same
         // update at either rate. Doppler shifts and other pitches may move an end that falls
         // within a fraction of a millisecond of an update's edge to the neighbouring update.
+        const int mr = mixRate();
         std::uint64_t remaining = frames;
-        if (mixRate != rate) {
-            const auto mr = static_cast<std::uint64_t>(mixRate);
+        if (mr != rate) {
+            const auto m = static_cast<std::uint64_t>(mr);
             const auto r = static_cast<std::uint64_t>(rate);
-            remaining = mixedFrames * mr / r - from * mr / r;
+            remaining = mixedFrames * m / r - from * m / r;
         }
         if (remaining == 0) {
             mix.clear();
             mixIsSilence = false;
             return;
         }
-        // With nothing playing OpenAL would mix exact silence and no source would move: skip it.
+        // With nothing playing the device would mix exact silence and no source would move.
         const bool silent = !anySounding();
-        // Long steps mix a second at a time: bounded memory, and within ALCsizei.
+        // Long steps mix a second at a time: bounded memory, and within the device's counts.
         while (remaining > 0) {
             const auto n = static_cast<std::size_t>(
-                std::min<std::uint64_t>(remaining, static_cast<std::uint64_t>(mixRate)));
+                std::min<std::uint64_t>(remaining, static_cast<std::uint64_t>(mr)));
             remaining -= n;
             if (silent) {
                 if (!mixIsSilence || mix.size() != n * 2) mix.assign(n * 2, 0.0f);
@@ -602,7 +420,7 @@ struct AudioSystem::Impl {
             }
             mix.resize(n * 2);
             mixIsSilence = false;
-            alcRenderSamplesSOFT(device, mix.data(), static_cast<ALCsizei>(n));
+            device->render(mix.data(), n);
             if (output) output->write(mix);
         }
     }
@@ -610,9 +428,9 @@ struct AudioSystem::Impl {
     bool finished(const Source& s, Voice& v, double dt) const {
         if (v.paused) return false;
         if (al()) {
-            ALint state = AL_STOPPED;
-            alGetSourcei(v.al, AL_SOURCE_STATE, &state);
-            return state == AL_STOPPED;
+            // A looping clip plays until it is stopped: no need to ask the device every update.
+            if (!v.oneShot && s.settings.loop) return false;
+            return device->finished(v.id);
         }
         v.cursor += dt * s.settings.pitch;
         const double length = v.clip->length();
@@ -627,11 +445,13 @@ struct AudioSystem::Impl {
     void update(double dt) {
         if (!std::isfinite(dt) || dt < 0.0) dt = 0.0;
         if (al()) {
-            makeCurrent();
+            // Only what depends on the listener changes: 2D gains with its position, 3D
+            // velocities with its velocity; applyMotion sends just the values that moved.
             if (listenerMoved) {
-                for (const Source& s : sources)
+                for (Source& s : sources)
                     if (s.alive) applySource(s, false);
             }
+            device->applyChanges();
             if (backend == AudioBackend::Loopback) mixFor(dt);
         }
         listenerMoved = false;
@@ -640,43 +460,14 @@ struct AudioSystem::Impl {
             if (!s.alive) continue;
             std::erase_if(s.voices, [&](Voice& v) {
                 if (!finished(s, v, dt)) return false;
-                if (al()) releaseAl(v);
+                if (al()) releaseVoice(v);
                 return true;
             });
         }
         if (al() && ++updatesSinceGc >= kBufferGcInterval) {
             updatesSinceGc = 0;
-            std::erase_if(buffers, [](auto& item) {
-                if (!item.second.clip.expired()) return false;
-                alDeleteBuffers(1, &item.second.buffer);
-                return true;
-            });
+            device->collectGarbage();
         }
-    }
-
-    // --- listener ------------------------------------------------------------------------------
-    enum ListenerPart : unsigned {
-        kListenerPosition = 1,
-        kListenerVelocity = 2,
-        kListenerOrientation = 4,
-        kListenerGain = 8,
-        kListenerAll = 15
-    };
-
-    void applyListener(unsigned parts = kListenerAll) const {
-        if (!al()) return;
-        makeCurrent();
-        ALfloat p[3];
-        ALfloat v[3];
-        ALfloat orientation[6];
-        toAl(listenerPos, p);
-        toAl(listenerVel, v);
-        toAl(listenerFwd, orientation);
-        toAl(listenerUp, orientation + 3);
-        if (parts & kListenerPosition) alListenerfv(AL_POSITION, p);
-        if (parts & kListenerVelocity) alListenerfv(AL_VELOCITY, v);
-        if (parts & kListenerOrientation) alListenerfv(AL_ORIENTATION, orientation);
-        if (parts & kListenerGain) alListenerf(AL_GAIN, listenerVolume);
     }
 };
 
@@ -696,7 +487,7 @@ int AudioSystem::sampleRate() const {
     return impl_->rate;
 }
 int AudioSystem::mixRate() const {
-    return impl_->backend == AudioBackend::Loopback ? impl_->mixRate : impl_->rate;
+    return impl_->backend == AudioBackend::Loopback ? impl_->mixRate() : impl_->rate;
 }
 double AudioSystem::time() const {
     return impl_->time;
@@ -846,22 +637,20 @@ void AudioSystem::stop(SourceHandle h) {
 void AudioSystem::pause(SourceHandle h) {
     Source* s = impl_->find(h);
     if (!s) return;
-    if (impl_->al()) impl_->makeCurrent();
     for (Voice& v : s->voices) {
         if (v.paused) continue;
         v.paused = true;
-        if (v.al) alSourcePause(v.al);
+        if (v.id) impl_->device->pause(v.id);
     }
 }
 
 void AudioSystem::unpause(SourceHandle h) {
     Source* s = impl_->find(h);
     if (!s) return;
-    if (impl_->al()) impl_->makeCurrent();
     for (Voice& v : s->voices) {
         if (!v.paused) continue;
         v.paused = false;
-        if (v.al) alSourcePlay(v.al);
+        if (v.id) impl_->device->unpause(v.id);
     }
 }
 
@@ -896,7 +685,7 @@ void AudioSystem::setListenerPosition(const Vec3& position) {
     if (sameBits(p, impl_->listenerPos)) return;
     impl_->listenerPos = p;
     impl_->listenerMoved = true;
-    impl_->applyListener(Impl::kListenerPosition);
+    if (impl_->al()) impl_->device->setListenerPosition(p);
 }
 
 void AudioSystem::setListenerOrientation(const Vec3& forward, const Vec3& up) {
@@ -911,7 +700,7 @@ void AudioSystem::setListenerOrientation(const Vec3& forward, const Vec3& up) {
     if (sameBits(nf, impl_->listenerFwd) && sameBits(nu, impl_->listenerUp)) return;
     impl_->listenerFwd = nf;
     impl_->listenerUp = nu;
-    impl_->applyListener(Impl::kListenerOrientation);
+    if (impl_->al()) impl_->device->setListenerOrientation(nf, nu);
 }
 
 void AudioSystem::setListenerOrientation(const Quat& rotation) {
@@ -923,7 +712,7 @@ void AudioSystem::setListenerVelocity(const Vec3& velocity) {
     if (sameBits(v, impl_->listenerVel)) return;
     impl_->listenerVel = v;
     impl_->listenerMoved = true;
-    impl_->applyListener(Impl::kListenerVelocity);
+    if (impl_->al()) impl_->device->setListenerVelocity(v);
 }
 
 Vec3 AudioSystem::listenerPosition() const {
@@ -943,7 +732,7 @@ void AudioSystem::setListenerVolume(float volume) {
     const float v = clampFinite(volume, 0.0f, 1.0f, impl_->listenerVolume);
     if (sameBits(v, impl_->listenerVolume)) return;
     impl_->listenerVolume = v;
-    impl_->applyListener(Impl::kListenerGain);
+    if (impl_->al()) impl_->device->setListenerGain(v);
 }
 
 float AudioSystem::listenerVolume() const {
@@ -1000,8 +789,7 @@ std::uint32_t AudioSystem::nativeSourceId(SourceHandle h) const {
     if (!s) return 0;
     for (const Voice& v : s->voices)
         if (!v.oneShot) {
-            impl_->makeCurrent();
-            return v.al;
+            return v.id;
         }
     return 0;
 }

@@ -3,7 +3,8 @@
 // creation. The scene's AudioSource component owns one SourceHandle and forwards its settings;
 // everything here is single-threaded (call it from the frame thread).
 //
-// Backends:
+// Backends (Device and Loopback come from the installed device library, AudioDevice.h; without
+// one, or when it cannot open the device, the system logs one warning and runs as Recording):
 //  - Device: the OpenAL default (or a named) device, for the windowed game. When the machine has
 //    no sound device the system logs one warning and runs as Recording instead (silent).
 //  - Loopback: an OpenAL loopback device for headless runs. update(dt) mixes exactly rate*dt
@@ -26,11 +27,11 @@
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioDevice.h"
 #include "engine/math/Types.h"
 
 namespace engine {
 
-enum class AudioBackend { Device, Loopback, Recording };
 const char* audioBackendName(AudioBackend backend);
 
 // How gain falls from minDistance (full) to maxDistance:

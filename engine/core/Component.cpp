@@ -28,6 +28,14 @@ RoutineHandle Behaviour::startCoroutine(Routine routine) {
     return world().scheduler().start(*this, std::move(routine));
 }
 
+RoutineHandle Behaviour::startCoroutine(Routine routine, const char* name) {
+    return world().scheduler().start(*this, std::move(routine), name);
+}
+
+bool Behaviour::isRoutineRunning(std::string_view name) const {
+    return gameObject_->world().scheduler().runningNamed(*this, name);
+}
+
 void Behaviour::stopCoroutine(const RoutineHandle& handle) { world().scheduler().stop(handle); }
 
 void Behaviour::stopAllCoroutines() { world().scheduler().stopAll(*this); }

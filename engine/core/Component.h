@@ -68,6 +68,10 @@ public:
 
     // Routines: the body runs at once up to its first suspension.
     RoutineHandle startCoroutine(Routine routine);
+    // A named routine: isRoutineRunning(name) tells whether one started under that name runs.
+    // `name` must outlive the routine (a string literal).
+    RoutineHandle startCoroutine(Routine routine, const char* name);
+    bool isRoutineRunning(std::string_view name) const;
     void stopCoroutine(const RoutineHandle& handle);
     void stopAllCoroutines();
 

@@ -57,6 +57,12 @@ void Log::removeSink(SinkId id) {
     std::erase_if(s.sinks, [id](const SinkEntry& e) { return e.id == id; });
 }
 
+bool Log::enabled(LogLevel level) {
+    LogState& s = state();
+    std::lock_guard lock(s.mutex);
+    return level >= s.minLevel;
+}
+
 void Log::setMinLevel(LogLevel level) {
     LogState& s = state();
     std::lock_guard lock(s.mutex);

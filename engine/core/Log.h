@@ -28,6 +28,8 @@ public:
     static void removeSink(SinkId id);
     // Lines below this level reach no sink (default: Info).
     static void setMinLevel(LogLevel level);
+    // Whether lines of `level` reach the sinks (callers skip building lines that would not).
+    static bool enabled(LogLevel level);
 };
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 // It stops when its object is deactivated or destroyed, or when stopped by its behaviour.
 
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 
 namespace engine {
@@ -40,6 +41,10 @@ public:
         void return_void() noexcept {}
         // The routine ends here; the log says why.
         void unhandled_exception() noexcept;
+        // Frames come from a per-thread free list by size class, so routines that start and end
+        // over and over (an NPC's shot cycle, its turns) allocate nothing once warmed up.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* frame, std::size_t size) noexcept;
     };
     using Handle = std::coroutine_handle<promise_type>;
 

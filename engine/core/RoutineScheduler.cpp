@@ -32,7 +32,7 @@ void RoutineScheduler::clear() {
     batch_.clear();
 }
 
-RoutineHandle RoutineScheduler::start(Behaviour& owner, Routine routine) {
+RoutineHandle RoutineScheduler::start(Behaviour& owner, Routine routine, const char* name) {
     Routine::Handle h = routine.release();
     if (!h) return {};
     std::uint32_t index;
@@ -54,6 +54,7 @@ RoutineHandle RoutineScheduler::start(Behaviour& owner, Routine routine) {
     Slot& slot = slots_[index];
     slot.handle = h;
     slot.owner = &owner;
+    slot.name = name;
     slot.prevOfOwner = kNoRoutineSlot;
     slot.nextOfOwner = owner.firstRoutine_;
     if (owner.firstRoutine_ != kNoRoutineSlot) slots_[owner.firstRoutine_].prevOfOwner = index;
@@ -112,6 +113,12 @@ void RoutineScheduler::stop(const RoutineHandle& handle) {
     finish(*state);
 }
 
+bool RoutineScheduler::runningNamed(const Behaviour& owner, std::string_view name) const {
+    for (std::uint32_t i = owner.firstRoutine_; i != kNoRoutineSlot; i = slots_[i].nextOfOwner)
+        if (slots_[i].name && name == slots_[i].name && active_[i].generation != 0) return true;
+    return false;
+}
+
 void RoutineScheduler::stopAll(Behaviour& owner) {
     if (owner.firstRoutine_ == kNoRoutineSlot) return;
     // Stopping one may resume routines that waited for it, and they may start or stop others:
@@ -122,11 +129,20 @@ void RoutineScheduler::stopAll(Behaviour& owner) {
     for (const RoutineHandle& h : mine) stop(h);
 }
 
+void RoutineScheduler::popTimed() {
+    std::pop_heap(timed_.begin(), timed_.end(), Later{});
+    timed_.pop_back();
+}
+
 // Routines stopped while they wait on time leave their entries in the heap until the deadline;
 // a behaviour that starts and stops long waits over and over would grow it without end.
 void RoutineScheduler::dropStaleTimedWaits() {
-    std::erase_if(timed_, [this](const TimedWait& w) { return !stateFor(w); });
-    std::make_heap(timed_.begin(), timed_.end(), later);
+    std::vector<TimedWait> live;
+    live.reserve(timed_.size() - std::min(timed_.size(), staleTimed_));
+    for (const TimedWait& w : timed_)
+        if (stateFor(w)) live.push_back(w);
+    timed_ = std::move(live);
+    std::make_heap(timed_.begin(), timed_.end(), Later{});
     staleTimed_ = 0;
 }
 
@@ -160,8 +176,7 @@ void RoutineScheduler::resumeDue() {
     const double now = time_.time;
     while (!timed_.empty() && timed_.front().deadline <= now) {
         const TimedWait w = timed_.front();
-        std::pop_heap(timed_.begin(), timed_.end(), later);
-        timed_.pop_back();
+        popTimed();
         RoutineState* s = stateFor(w);
         if (!s) {
             if (staleTimed_ > 0) --staleTimed_;
@@ -171,10 +186,7 @@ void RoutineScheduler::resumeDue() {
             resume(*s);
         }
     }
-    for (const TimedWait& w : notYet_) {
-        timed_.push_back(w);
-        std::push_heap(timed_.begin(), timed_.end(), later);
-    }
+    for (const TimedWait& w : notYet_) pushTimed(w);
     notYet_.clear();
 }
 

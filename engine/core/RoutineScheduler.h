@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Ref.h"
@@ -26,11 +27,13 @@ public:
     RoutineScheduler(const RoutineScheduler&) = delete;
     RoutineScheduler& operator=(const RoutineScheduler&) = delete;
 
-    RoutineHandle start(Behaviour& owner, Routine routine);
+    RoutineHandle start(Behaviour& owner, Routine routine, const char* name = nullptr);
     void stop(const RoutineHandle& handle);
     void stopAll(Behaviour& owner);
     bool running(const RoutineHandle& handle) const { return stateFor(handle) != nullptr; }
     std::size_t runningCount() const { return live_; }
+    // Whether `owner` has a running routine started under `name` (one waiting on another counts).
+    bool runningNamed(const Behaviour& owner, std::string_view name) const;
 
     // Called by the awaitables. A wait asked for in a frame is never over in that frame: a wait
     // for the next frame joins the list that only the next beginFrame hands to resumeDue, and a
@@ -38,8 +41,7 @@ public:
     void waitSeconds(RoutineState& state, float seconds) {
         state.wait = RoutineWait::Seconds;
         active_[state.index].timedSeq = seq_;
-        timed_.push_back({time_.time + static_cast<double>(seconds), state.index, seq_++});
-        std::push_heap(timed_.begin(), timed_.end(), later);
+        pushTimed({time_.time + static_cast<double>(seconds), state.index, seq_++});
     }
     void waitNextFrame(RoutineState& state) {
         state.wait = RoutineWait::NextFrame;
@@ -71,6 +73,7 @@ private:
         // costs the same however many its behaviour runs.
         std::uint32_t prevOfOwner = kNoRoutineSlot;
         std::uint32_t nextOfOwner = kNoRoutineSlot;
+        const char* name = nullptr;  // the routine's name when started with one (static storage)
         std::vector<RoutineHandle> waiters;  // routines waiting for this one to end
     };
     // What a resume reads of a slot: one small entry. A state pointer (into the routine's frame)
@@ -91,10 +94,14 @@ private:
         std::uint32_t seq;  // equal deadlines resume in the order they were asked for
     };
     // Heap order: the earliest deadline on top. seq wraps; live waits span far less than 2^31.
-    static bool later(const TimedWait& a, const TimedWait& b) {
-        return a.deadline != b.deadline ? a.deadline > b.deadline
-                                        : static_cast<std::int32_t>(a.seq - b.seq) > 0;
-    }
+    // A type, not a function: the heap algorithms inline it.
+    struct Later {
+        bool operator()(const TimedWait& a, const TimedWait& b) const {
+            // Without branches: equal deadlines are common (routines started together).
+            return (a.deadline > b.deadline) |
+                   ((a.deadline == b.deadline) & (static_cast<std::int32_t>(a.seq - b.seq) > 0));
+        }
+    };
     struct PendingInvoke {
         double due;
         std::uint64_t seq;
@@ -120,6 +127,11 @@ private:
     }
     void resume(RoutineState& state);
     void finish(RoutineState& state);
+    void pushTimed(const TimedWait& w) {
+        timed_.push_back(w);
+        std::push_heap(timed_.begin(), timed_.end(), Later{});
+    }
+    void popTimed();
     void dropStaleTimedWaits();
 
     static inline RoutineScheduler* resuming_ = nullptr;  // routines run on the main thread
@@ -131,7 +143,7 @@ private:
     std::uint32_t nextGeneration_ = 1;
     std::size_t live_ = 0;
     std::uint32_t seq_ = 0;
-    std::vector<TimedWait> timed_;  // a heap, see later()
+    std::vector<TimedWait> timed_;  // a heap, see Later
     std::size_t staleTimed_ = 0;    // entries of routines that ended before their deadline
     // Waits asked for since this frame began; earlier ones are due (dueFrame_) or in the heap.
     std::vector<FrameWait> nextFrame_;

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -19,6 +20,9 @@
 
 namespace engine {
 
+// How each kind is read from scene files and written into components: one codec per kind in
+// engine/data/FieldCodecs.cpp (a kind added here without one does not compile there; Event
+// stays last).
 enum class FieldKind {
     Int,
     Float,
@@ -46,6 +50,10 @@ struct FieldInfo {
     bool isArray = false;
     std::type_index refType = typeid(void);  // ComponentRef target type
     std::vector<std::string> enumNames;      // Enum values 0..n-1
+    // Checked when a scene is loaded: every number of the value (each coordinate of a vector) is
+    // at least this; a String names a file under the assets folder.
+    std::optional<float> atLeast;
+    bool assetPath = false;
 
     // Address of the field (of the std::vector for arrays).
     std::function<void*(Component&)> address;
@@ -57,7 +65,9 @@ struct FieldInfo {
     std::function<void(const Component&, Component&)> copy;
 
     // Element address for plain and array fields alike (index ignored for plain fields).
-    void* at(Component& c, std::size_t index) const { return isArray ? element(c, index) : address(c); }
+    void* at(Component& c, std::size_t index) const {
+        return isArray ? element(c, index) : address(c);
+    }
     std::size_t count(Component& c) const { return isArray ? size(c) : 1; }
     const TypeInfo* refTypeInfo() const;
 };
@@ -84,20 +94,53 @@ struct TypeInfo {
 // Maps a field's C++ type to its kind.
 template <class F>
 struct FieldTraits;
-template <> struct FieldTraits<int> { static constexpr FieldKind kind = FieldKind::Int; };
-template <> struct FieldTraits<float> { static constexpr FieldKind kind = FieldKind::Float; };
-template <> struct FieldTraits<bool> { static constexpr FieldKind kind = FieldKind::Bool; };
-template <> struct FieldTraits<std::string> { static constexpr FieldKind kind = FieldKind::String; };
-template <> struct FieldTraits<Vec2> { static constexpr FieldKind kind = FieldKind::Vec2; };
-template <> struct FieldTraits<Vec3> { static constexpr FieldKind kind = FieldKind::Vec3; };
-template <> struct FieldTraits<Vec4> { static constexpr FieldKind kind = FieldKind::Vec4; };
-template <> struct FieldTraits<Quat> { static constexpr FieldKind kind = FieldKind::Quat; };
-template <> struct FieldTraits<Ref<GameObject>> { static constexpr FieldKind kind = FieldKind::ObjectRef; };
-template <> struct FieldTraits<Ref<Transform>> { static constexpr FieldKind kind = FieldKind::TransformRef; };
-template <> struct FieldTraits<Event> { static constexpr FieldKind kind = FieldKind::Event; };
+template <>
+struct FieldTraits<int> {
+    static constexpr FieldKind kind = FieldKind::Int;
+};
+template <>
+struct FieldTraits<float> {
+    static constexpr FieldKind kind = FieldKind::Float;
+};
+template <>
+struct FieldTraits<bool> {
+    static constexpr FieldKind kind = FieldKind::Bool;
+};
+template <>
+struct FieldTraits<std::string> {
+    static constexpr FieldKind kind = FieldKind::String;
+};
+template <>
+struct FieldTraits<Vec2> {
+    static constexpr FieldKind kind = FieldKind::Vec2;
+};
+template <>
+struct FieldTraits<Vec3> {
+    static constexpr FieldKind kind = FieldKind::Vec3;
+};
+template <>
+struct FieldTraits<Vec4> {
+    static constexpr FieldKind kind = FieldKind::Vec4;
+};
+template <>
+struct FieldTraits<Quat> {
+    static constexpr FieldKind kind = FieldKind::Quat;
+};
+template <>
+struct FieldTraits<Ref<GameObject>> {
+    static constexpr FieldKind kind = FieldKind::ObjectRef;
+};
+template <>
+struct FieldTraits<Ref<Transform>> {
+    static constexpr FieldKind kind = FieldKind::TransformRef;
+};
+template <>
+struct FieldTraits<Event> {
+    static constexpr FieldKind kind = FieldKind::Event;
+};
 template <class T>
-    requires std::is_base_of_v<Component, T> && (!std::is_same_v<T, Transform>)
-struct FieldTraits<Ref<T>> {
+requires std::is_base_of_v<Component, T> &&
+    (!std::is_same_v<T, Transform>)struct FieldTraits<Ref<T>> {
     static constexpr FieldKind kind = FieldKind::ComponentRef;
     using Target = T;
 };
@@ -118,7 +161,9 @@ public:
             if constexpr (FieldTraits<E>::kind == FieldKind::ComponentRef)
                 f.refType = typeid(typename FieldTraits<E>::Target);
             f.size = [member](Component& c) { return (static_cast<C&>(c).*member).size(); };
-            f.resize = [member](Component& c, std::size_t n) { (static_cast<C&>(c).*member).resize(n); };
+            f.resize = [member](Component& c, std::size_t n) {
+                (static_cast<C&>(c).*member).resize(n);
+            };
             f.element = [member](Component& c, std::size_t i) -> void* {
                 return &(static_cast<C&>(c).*member)[i];
             };
@@ -138,6 +183,16 @@ public:
         return *this;
     }
 
+    // Constraints on the field added last: .field("size", &Box::size).atLeast(0.0f).
+    TypeBuilder& atLeast(float minimum) {
+        info_.fields.back().atLeast = minimum;
+        return *this;
+    }
+    TypeBuilder& asset() {
+        info_.fields.back().assetPath = true;
+        return *this;
+    }
+
     // A colour field (stored as Vec4, written in files as [r, g, b, a]).
     TypeBuilder& color(std::string name, Vec4 C::*member) {
         field(std::move(name), member);
@@ -146,8 +201,8 @@ public:
     }
 
     template <class E>
-        requires std::is_enum_v<E>
-    TypeBuilder& enumField(std::string name, E C::*member, std::vector<std::string> names) {
+    requires std::is_enum_v<E> TypeBuilder& enumField(std::string name, E C::*member,
+                                                      std::vector<std::string> names) {
         field(std::move(name), member);
         info_.fields.back().enumNames = std::move(names);
         return *this;
@@ -170,14 +225,12 @@ public:
                      [fn](Component& c, const Value& v) { (static_cast<C&>(c).*fn)(asBool(v)); });
     }
     TypeBuilder& op(std::string name, void (C::*fn)(const std::string&)) {
-        return addOp(std::move(name), ArgKind::String, [fn](Component& c, const Value& v) {
-            (static_cast<C&>(c).*fn)(asString(v));
-        });
+        return addOp(std::move(name), ArgKind::String,
+                     [fn](Component& c, const Value& v) { (static_cast<C&>(c).*fn)(asString(v)); });
     }
     TypeBuilder& op(std::string name, void (C::*fn)(std::string)) {
-        return addOp(std::move(name), ArgKind::String, [fn](Component& c, const Value& v) {
-            (static_cast<C&>(c).*fn)(asString(v));
-        });
+        return addOp(std::move(name), ArgKind::String,
+                     [fn](Component& c, const Value& v) { (static_cast<C&>(c).*fn)(asString(v)); });
     }
 
     static int asInt(const Value& v);
@@ -207,13 +260,21 @@ bool valueToBool(const Value& v);
 std::string valueToString(const Value& v);
 
 template <class C>
-int TypeBuilder<C>::asInt(const Value& v) { return valueToInt(v); }
+int TypeBuilder<C>::asInt(const Value& v) {
+    return valueToInt(v);
+}
 template <class C>
-float TypeBuilder<C>::asFloat(const Value& v) { return valueToFloat(v); }
+float TypeBuilder<C>::asFloat(const Value& v) {
+    return valueToFloat(v);
+}
 template <class C>
-bool TypeBuilder<C>::asBool(const Value& v) { return valueToBool(v); }
+bool TypeBuilder<C>::asBool(const Value& v) {
+    return valueToBool(v);
+}
 template <class C>
-std::string TypeBuilder<C>::asString(const Value& v) { return valueToString(v); }
+std::string TypeBuilder<C>::asString(const Value& v) {
+    return valueToString(v);
+}
 
 class TypeRegistry {
 public:

@@ -472,8 +472,11 @@ void World::removeStageHook(HookId id) {
 void World::atEndOfFrame(std::function<void()> work) { endOfFrameWork_.push_back(std::move(work)); }
 
 void World::runHooks(FrameStage stage) {
-    // Hooks may add or remove hooks; run over a snapshot of ids.
-    std::vector<HookId> ids;
+    // Hooks may add or remove hooks; run over a snapshot of ids. The snapshot's buffer is kept
+    // between stages (taken out while it is used, in case a hook runs a stage itself), so a frame
+    // allocates nothing here.
+    std::vector<HookId> ids = std::move(hookIds_);
+    ids.clear();
     for (const Hook& h : hooks_)
         if (h.stage == stage) ids.push_back(h.id);
     for (HookId id : ids) {
@@ -483,6 +486,7 @@ void World::runHooks(FrameStage stage) {
             fn();
         }
     }
+    hookIds_ = std::move(ids);
 }
 
 void World::runStarts() {

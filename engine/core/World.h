@@ -174,6 +174,7 @@ private:
         std::function<void()> fn;
     };
     std::vector<Hook> hooks_;
+    std::vector<HookId> hookIds_;  // runHooks' snapshot buffer
     HookId nextHookId_ = 1;
 
     TimeState time_;

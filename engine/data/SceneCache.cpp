@@ -83,6 +83,8 @@ std::uint64_t registryFingerprint() {
             f.mix(static_cast<std::uint64_t>(field.kind));
             f.mix(field.isArray ? 1 : 0);
             f.mix(field.refType.hash_code());
+            f.mix(field.assetPath ? 1 : 0);
+            f.mix(field.atLeast ? std::hash<float>{}(*field.atLeast) + 1 : 0);
             f.mix(field.enumNames.size());
             for (const std::string& e : field.enumNames) f.add(e);
         }

@@ -4,6 +4,7 @@
 // reference resolved to an index in `objects`. Parsing makes it on a worker thread; the loader
 // turns it into objects on the main thread. Game-level asset checks read it too.
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -98,8 +99,9 @@ private:
 };
 
 struct SceneDescription {
-    std::string file;       // where it was read from, for messages
-    std::string sceneName;  // "scene" of a scene file; empty for a prefab
+    std::string file;                  // where it was read from, for messages
+    std::string sceneName;             // "scene" of a scene file; empty for a prefab
+    std::filesystem::path assetsRoot;  // the folder its prefabs and asset paths are under
     SceneSettings settings;
     std::vector<ObjectDesc> objects;  // depth first in file order; templates after the scene
     std::vector<int> roots;           // scene roots (or the prefab's root) in file order

@@ -4,11 +4,14 @@
 // Two steps, so that a bad file never half-loads a scene:
 //   parse*   file -> SceneDescription, pure (no world; reads the type registry only), safe on a
 //            worker thread. Collects every problem it finds; the description is ok only when
-//            there were none.
-//   instantiate*  description -> objects, on the main thread. Objects are made unborn in file
-//            order with their transforms, tags, layers, active flags, components and fields;
-//            then every root is brought to life in file order, so Awake/OnEnable run in scene
-//            order and every Start runs before the next Update pass.
+//            there were none. It runs the loader's first three stages: syntax (SceneSyntax.h),
+//            prefab expansion (PrefabExpansion.h) and field decoding (FieldDecoding.h, with one
+//            codec per field kind in FieldCodecs.h).
+//   instantiate*  description -> objects, on the main thread (the building stage,
+//            SceneBuilding.cpp). Objects are made unborn in file order with their transforms,
+//            tags, layers, active flags, components and fields; then every root is brought to
+//            life in file order, so Awake/OnEnable run in scene order and every Start runs
+//            before the next Update pass.
 //
 // Types must be registered before parsing starts; the registry is read, never written, by a
 // parse.
@@ -27,7 +30,8 @@ class World;
 class GameObject;
 class Transform;
 
-// Reads a whole file; false when it cannot be read. Tests swap in files held in memory.
+// Reads a whole file; false when it cannot be read (not a regular file, over kMaxAssetBytes: see
+// engine/core/AssetPath.h). Tests swap in files held in memory.
 using FileReader = std::function<bool(const std::filesystem::path& path, std::string& text)>;
 bool readFileFromDisk(const std::filesystem::path& path, std::string& text);
 

@@ -97,13 +97,29 @@ std::optional<NavMeshData> NavMeshCache::load(NavCacheKey key) {
         }
     }
     const std::filesystem::path path = pathFor(key);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status)) {
         ++misses_;
         return std::nullopt;
     }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
+    // Whatever is there and cannot be used is a miss: the mesh is built again, never the load
+    // failed for it.
+    auto unusable = [&](const std::string& why) -> std::optional<NavMeshData> {
+        ++misses_;
+        Log::warning("navigation cache: cannot read " + path.string() + ": " + why +
+                     "; rebuilding");
+        return std::nullopt;
+    };
+    if (!std::filesystem::is_regular_file(status)) return unusable("not a regular file");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return unusable("cannot be opened");
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::exception& e) {
+        return unusable(e.what());  // the stream throws on a read error (EIO, EISDIR)
+    }
     auto reject = [&](const std::string& why) -> std::optional<NavMeshData> {
         ++rejected_;
         Log::warning("navigation cache: ignoring damaged file " + path.string() + ": " + why +

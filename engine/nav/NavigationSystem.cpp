@@ -6,9 +6,11 @@
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/core/World.h"
+#include "engine/data/AssetValidator.h"
 #include "engine/data/SceneManager.h"
 #include "engine/math/Math.h"
 #include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/NavSceneBake.h"
 
 namespace engine {
 
@@ -255,6 +257,14 @@ void registerNavTypes() {
                     .field("updateRotation", &NavMeshAgent::updateRotation)
                     .op("ResetPath", &NavMeshAgent::resetPath);
             });
+        // `sortie validate` checks what a load checks before it builds the mesh: the settings
+        // and the walkable geometry (the build itself is left to the load).
+        addSceneCheck([](const SceneDescription& scene, AssetProblems& problems) {
+            const NavSceneOptions options = readNavSceneOptions(scene, problems);
+            if (!options.bake || hasErrors(problems)) return;
+            NavGeometry geometry;
+            collectNavGeometry(scene, scene.assetsRoot, options, geometry, problems);
+        });
     });
 }
 

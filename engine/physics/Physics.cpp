@@ -76,6 +76,17 @@ std::vector<RayHit> Physics::raycastAll(const Vec3& origin, const Vec3& directio
     return out;
 }
 
+void Physics::raycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
+                         std::uint32_t layerMask, std::vector<RayHit>& out, TriggerMode triggers) {
+    out.clear();
+    PhysicsSystem* sys = queryable();
+    if (!sys) return;
+    static thread_local std::vector<RaycastHit> scratch;
+    sys->physicsWorld().raycastAll(origin, direction, clampDistance(maxDistance), layerMask,
+                                   triggers, scratch);
+    for (const RaycastHit& h : scratch) out.push_back(toHit(*sys, h));
+}
+
 bool Physics::linecast(const Vec3& from, const Vec3& to, std::uint32_t layerMask,
                        TriggerMode triggers) {
     RayHit ignored;

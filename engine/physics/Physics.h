@@ -59,6 +59,10 @@ public:
                                           float maxDistance = kInfiniteDistance,
                                           std::uint32_t layerMask = kDefaultLayers,
                                           TriggerMode triggers = TriggerMode::Ignore);
+    // Same, into `out` (cleared first), so callers that cast every pass keep its capacity.
+    static void raycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
+                           std::uint32_t layerMask, std::vector<RayHit>& out,
+                           TriggerMode triggers = TriggerMode::Ignore);
     // First hit on the segment from `from` to `to`.
     static bool linecast(const Vec3& from, const Vec3& to, std::uint32_t layerMask = kDefaultLayers,
                          TriggerMode triggers = TriggerMode::Ignore);

@@ -133,27 +133,37 @@ void registerPhysicsTypes() {
             b.field("isTrigger", &Collider::isTrigger_).field("mover", &Collider::mover_);
         });
         r.add<BoxCollider, Collider>("BoxCollider", [](TypeBuilder<BoxCollider>& b) {
-            b.field("center", &BoxCollider::center_).field("size", &BoxCollider::size_);
+            b.field("center", &BoxCollider::center_)
+                .field("size", &BoxCollider::size_)
+                .atLeast(0.0f);
         });
         r.add<SphereCollider, Collider>("SphereCollider", [](TypeBuilder<SphereCollider>& b) {
-            b.field("center", &SphereCollider::center_).field("radius", &SphereCollider::radius_);
+            b.field("center", &SphereCollider::center_)
+                .field("radius", &SphereCollider::radius_)
+                .atLeast(0.0f);
         });
         r.add<CapsuleCollider, Collider>("CapsuleCollider", [](TypeBuilder<CapsuleCollider>& b) {
             b.field("center", &CapsuleCollider::center_)
                 .field("radius", &CapsuleCollider::radius_)
+                .atLeast(0.0f)
                 .field("height", &CapsuleCollider::height_)
+                .atLeast(0.0f)
                 .field("direction", &CapsuleCollider::direction_);
         });
         r.add<MeshCollider, Collider>("MeshCollider", [](TypeBuilder<MeshCollider>& b) {
             b.field("mesh", &MeshCollider::mesh_)
+                .asset()
                 .field("vertices", &MeshCollider::vertices_)
-                .field("indices", &MeshCollider::indices_);
+                .field("indices", &MeshCollider::indices_)
+                .atLeast(0.0f);
         });
         r.add<CharacterController, Collider>(
             "CharacterController", [](TypeBuilder<CharacterController>& b) {
                 b.field("center", &CharacterController::center_)
                     .field("radius", &CharacterController::radius_)
+                    .atLeast(0.0f)
                     .field("height", &CharacterController::height_)
+                    .atLeast(0.0f)
                     .field("stepOffset", &CharacterController::stepOffset_)
                     .field("slopeLimit", &CharacterController::slopeLimit_)
                     .field("skinWidth", &CharacterController::skinWidth_);

@@ -39,7 +39,6 @@ constexpr std::size_t kMaxEntryBytes = 16u
                                        << 20;  // far above any setting; keeps lengths in int range
 constexpr const char* kRestartSql = "BEGIN IMMEDIATE; PRAGMA user_version=1; COMMIT;";
 static_assert(kSchemaVersion == 1, "kRestartSql rewrites the schema version");
-constexpr int kWorkerBusyTimeoutMs = 2000;  // the final checkpoint may wait for stragglers
 constexpr auto kQuietTime = std::chrono::milliseconds(1);  // no commit for this long: a pause
 
 struct DbCloser {
@@ -78,20 +77,6 @@ StmtPtr prepare(sqlite3* db, const char* sql, int* rcOut) {
 // Runs a statement that returns nothing we need.
 int exec(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-}
-
-// The writer waits for the worker's short log-restart commit in small steps (SQLite's own
-// handler sleeps a millisecond or more at a time), then for another process up to about 0.5 s.
-int shortBusyWait(void*, int attempt) {
-    if (attempt < 200) {
-        std::this_thread::sleep_for(std::chrono::microseconds(25));
-        return 1;
-    }
-    if (attempt < 700) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return 1;
-    }
-    return 0;
 }
 
 // Percent-escapes a path for a file: URI.
@@ -168,12 +153,18 @@ private:
     std::bitset<256> reported_;
 };
 
-// Checkpoints the WAL on a thread of its own, with its own connection, so that the thread that
-// writes pays neither the checkpoint's fsyncs nor (usually) the one of the log's restart.
+// Checkpoints the WAL on a thread of its own, so that the thread that writes never pays a
+// checkpoint's fsyncs. The store's one connection runs in exclusive locking mode (no file locks
+// or shared-memory index per commit, which is most of a commit's cost beside the write itself),
+// so the worker borrows that connection under `dbMutex`: it checkpoints when the writer pauses,
+// and a write that comes during a checkpoint waits for it. A writer that never pauses is held
+// once, for one checkpoint, when the log passes its limit.
 class Checkpointer {
 public:
-    Checkpointer(DbPtr db, const SettingsStore::Options& options, std::string path)
-        : db_(std::move(db)),
+    Checkpointer(sqlite3* db, std::mutex& dbMutex, const SettingsStore::Options& options,
+                 std::string path)
+        : db_(db),
+          dbMutex_(dbMutex),
           everyWrites_(options.checkpointEveryWrites > 0 ? options.checkpointEveryWrites : 1),
           delay_(options.checkpointDelay.count() > 0 ? options.checkpointDelay
                                                      : std::chrono::milliseconds(1)),
@@ -205,7 +196,6 @@ public:
 
 private:
     void run() {
-        restartLog();
         std::unique_lock lock(mutex_);
         for (;;) {
             wake_.wait(lock,
@@ -214,15 +204,13 @@ private:
             wake_.wait_for(lock, delay_, [this] {
                 return stop_ || pending_.load(std::memory_order_relaxed) >= everyWrites_;
             });
-            // The log can only restart after a checkpoint that no commit overlapped, so start it
-            // in a pause of the writer if one comes soon.
-            const auto giveUp = std::chrono::steady_clock::now() + delay_;
+            // Start in a pause of the writer (no commit for kQuietTime), so that it does not wait
+            // for us; past the log's limit, start anyway.
             while (!stop_) {
                 const int before = pending_.load(std::memory_order_relaxed);
                 wake_.wait_for(lock, kQuietTime, [this] { return stop_; });
-                if (pending_.load(std::memory_order_relaxed) == before ||
-                    std::chrono::steady_clock::now() >= giveUp)
-                    break;
+                const int now = pending_.load(std::memory_order_relaxed);
+                if (now == before || now >= limitFrames_) break;
             }
             if (stop_) break;
             lock.unlock();
@@ -234,44 +222,25 @@ private:
         checkpoint(SQLITE_CHECKPOINT_TRUNCATE);
     }
 
-    // The first commit after the log starts over writes a new log header and fsyncs it. Make that
-    // commit ours (a no-op rewrite of the schema version) so that the writer does not pay it.
-    // Only when the write lock is free at once: the worker must not queue behind a busy writer.
-    void restartLog() {
-        if (pending_.load(std::memory_order_relaxed) != 0)
-            return;  // not caught up: it would only append
-        sqlite3* d = db_.get();
-        sqlite3_busy_timeout(d, 0);
-        if (exec(d, kRestartSql) != SQLITE_OK && !sqlite3_get_autocommit(d)) exec(d, "ROLLBACK");
-        sqlite3_busy_timeout(d, kWorkerBusyTimeoutMs);
-    }
-
     void checkpoint(int mode) {
+        std::lock_guard db(dbMutex_);
         const int taken = pending_.exchange(0, std::memory_order_relaxed);
         int logFrames = 0;
         int doneFrames = 0;
-        const int rc = sqlite3_wal_checkpoint_v2(db_.get(), nullptr, mode, &logFrames, &doneFrames);
+        const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, mode, &logFrames, &doneFrames);
         if (rc == SQLITE_OK) {
             failures_.reset();
-            // A passive checkpoint never catches up with a writer that does not pause (the frames
-            // written during it stay behind), and the log only restarts once it has caught up.
-            // Past the limit, hold writers for one full checkpoint: a rare, bounded stall.
-            if (mode == SQLITE_CHECKPOINT_PASSIVE && logFrames > limitFrames_) {
-                if (sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_FULL, nullptr,
-                                              nullptr) == SQLITE_OK)
-                    restartLog();
-            } else if (mode == SQLITE_CHECKPOINT_PASSIVE && logFrames > 0 &&
-                       doneFrames == logFrames) {
-                restartLog();
-            }
+            // The log starts over at the next commit, which writes a new log header and fsyncs
+            // it. Make that commit ours (a no-op rewrite of the schema version) so that the
+            // writer does not pay it.
+            if (mode == SQLITE_CHECKPOINT_PASSIVE && logFrames > 0 && doneFrames == logFrames &&
+                exec(db_, kRestartSql) != SQLITE_OK && !sqlite3_get_autocommit(db_))
+                exec(db_, "ROLLBACK");
             return;
         }
-        if ((rc & 0xff) != SQLITE_BUSY) {
-            failures_.report(rc, "settings: checkpoint of " + path_ +
-                                     " failed: " + describe(db_.get(), rc) +
-                                     "; the journal file grows until it works");
-        }
-        // Try again later; if we are stopping, the last connection's close checkpoints anyway.
+        failures_.report(rc, "settings: checkpoint of " + path_ + " failed: " + describe(db_, rc) +
+                                 "; the journal file grows until it works");
+        // Try again later; if we are stopping, the connection's close checkpoints anyway.
         pending_.fetch_add(taken > 0 ? taken : 1, std::memory_order_relaxed);
         if (mode == SQLITE_CHECKPOINT_PASSIVE) {
             // Do not spin on a persistent failure: wait a full delay before the next try.
@@ -280,7 +249,8 @@ private:
         }
     }
 
-    DbPtr db_;
+    sqlite3* const db_;  // the store's connection, used under dbMutex_
+    std::mutex& dbMutex_;
     const int everyWrites_;
     const std::chrono::milliseconds delay_;
     const int limitFrames_;
@@ -318,7 +288,8 @@ struct SettingsStore::Impl {
     ValueMap values;
     std::filesystem::path path;
 
-    DbPtr db;  // the calling thread's connection; null in memory
+    DbPtr db;            // the one connection; null in memory
+    std::mutex dbMutex;  // the writer and the checkpoint worker take turns on `db`
     StmtPtr upsert;
     StmtPtr removeOne;
     StmtPtr removeAll;
@@ -719,9 +690,21 @@ OpenOutcome SettingsStore::Impl::openDb(bool snapshot, const Options& options) {
     }
     sqlite3* d = db.get();
     sqlite3_extended_result_codes(d, 1);
-    sqlite3_busy_handler(d, shortBusyWait, nullptr);
+    // Only another program can hold the file (the data directory's lock keeps other games
+    // out, and our connection runs alone): wait for it a little, not forever.
+    sqlite3_busy_timeout(d, 500);
     // Until the file is known to be ours, closing must not checkpoint into it or drop its log.
     sqlite3_db_config(d, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    // One connection, held for the run (the data directory's lock already keeps other games
+    // out): no lock calls per commit, and the log's index in memory instead of a -shm file.
+    // Set before the first read, or the index would already be shared memory.
+    if (!snapshot) {
+        rc = exec(d, "PRAGMA locking_mode=EXCLUSIVE");
+        if (rc != SQLITE_OK) {
+            problem = describe(d, rc);
+            return OpenOutcome::Unavailable;
+        }
+    }
 
     OpenOutcome outcome = identify();
     if (outcome != OpenOutcome::Ok) return outcome;
@@ -755,23 +738,8 @@ OpenOutcome SettingsStore::Impl::openDb(bool snapshot, const Options& options) {
 
     sqlite3_db_config(d, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
 
-    if (!readOnly) {
-        sqlite3* worker = nullptr;
-        rc = sqlite3_open_v2(path.c_str(), &worker, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
-        DbPtr workerDb(worker);
-        if (rc == SQLITE_OK) {
-            sqlite3_extended_result_codes(worker, 1);
-            sqlite3_busy_timeout(worker, kWorkerBusyTimeoutMs);
-            exec(worker, "PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=0;");
-            checkpointer =
-                std::make_unique<Checkpointer>(std::move(workerDb), options, path.string());
-        } else {
-            // Still durable: the last close checkpoints. Only the frame-time guarantee is lost.
-            Log::warning("settings: no checkpoint worker for " + path.string() + ": " +
-                         describe(worker, rc));
-        }
-    }
+    if (!readOnly)
+        checkpointer = std::make_unique<Checkpointer>(d, dbMutex, options, path.string());
     return OpenOutcome::Ok;
 }
 
@@ -887,12 +855,15 @@ void SettingsStore::openInMemory() {
 
 void SettingsStore::close() {
     Impl& m = *impl_;
-    if (m.inBatch()) {
-        m.batchMarks.clear();
-        m.commitBatch();
+    {
+        std::lock_guard db(m.dbMutex);
+        if (m.inBatch()) {
+            m.batchMarks.clear();
+            m.commitBatch();
+        }
+        m.reportUnsavedAtClose();
     }
-    m.reportUnsavedAtClose();
-    m.closeDb();
+    m.closeDb();  // the worker's last checkpoint first
     m.values.clear();
     m.unsaved.clear();
     m.clearUnsaved = false;
@@ -938,6 +909,7 @@ void SettingsStore::setInt(std::string_view key, std::int32_t value) {
     v.isString = false;
     v.number = value;
     v.text.clear();
+    std::lock_guard db(m.dbMutex);
     m.persist(it->first, v);
 }
 
@@ -951,6 +923,7 @@ void SettingsStore::setString(std::string_view key, std::string_view value) {
     v.isString = true;
     v.number = 0;
     v.text.assign(value);
+    std::lock_guard db(m.dbMutex);
     m.persist(it->first, v);
 }
 
@@ -964,6 +937,7 @@ void SettingsStore::clear() {
         return;
     }
     m.values.clear();
+    std::lock_guard db(m.dbMutex);
     m.persistClear();
 }
 
@@ -984,6 +958,7 @@ bool SettingsStore::endBatch(bool keep) {
         m.batchCleared = false;
         return false;
     }
+    std::lock_guard db(m.dbMutex);
     return m.commitBatch();
 }
 

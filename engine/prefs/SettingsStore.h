@@ -3,9 +3,11 @@
 //
 // Reads come from an in-memory table. Every write goes to SQLite (WAL, synchronous=NORMAL) and is
 // committed before the call returns, so a killed process loses nothing it was told was written
-// (a power cut may lose the last writes, never the file). The calling connection never
-// checkpoints: a worker thread with its own connection does, and it also makes the commit that
-// restarts the log, so the calling thread does not wait on those fsyncs.
+// (a power cut may lose the last writes, never the file). The one connection holds the file in
+// exclusive locking mode (the data directory's lock keeps other games out), so a commit makes
+// no lock calls. The calling thread never checkpoints: a worker thread borrows the connection
+// when the writer pauses and checkpoints, and it also makes the commit that restarts the log,
+// so the calling thread does not wait on those fsyncs.
 //
 // One value per key: a key holds either an int or a string, whichever was written last. Reading
 // it as the other type gives the missing value (0 or ""), as if the key were absent for that type.
@@ -37,13 +39,13 @@ class SettingsStore {
 public:
     struct Options {
         // The worker checkpoints once this many commits have gathered, or this long after the
-        // first one, at the first pause of 1 ms without a commit (a checkpoint that a commit
-        // overlaps cannot let the log start over), or after a second such delay without one.
-        int checkpointEveryWrites = 500;
-        std::chrono::milliseconds checkpointDelay{1000};
-        // A writer that never pauses keeps the log from starting over; once it passes this many
-        // pages, one checkpoint holds writers until it is done (a rare stall, tens of ms).
-        int journalLimitFrames = 16384;  // 64 MB of 4 KB pages
+        // first one, at the first pause of 1 ms without a commit (a write waits for a checkpoint
+        // that it meets).
+        int checkpointEveryWrites = 1000;  // about 4 MB of log, SQLite's own default
+        std::chrono::milliseconds checkpointDelay{5000};
+        // A writer that never pauses gives the worker no turn; once this many commits have
+        // gathered, one checkpoint holds it until it is done (a rare stall of a few ms).
+        int journalLimitFrames = 4096;  // about 16 MB of log
     };
 
     static constexpr const char* kFileName = "settings.db";

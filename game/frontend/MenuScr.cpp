@@ -144,6 +144,7 @@ MenuScr::EpisodeWidgets MenuScr::episode(int number) {
 void MenuScr::Start() {
     Time::setTimeScale(1.0f);  // a gameplay scene may have left the game frozen
     if (Prefs::GetInt(keys::kFirstTimeInstall) == 0) {
+        Prefs::Batch firstRun;  // the marker never without the defaults it stands for
         Prefs::SetInt(keys::kFirstTimeInstall, 1);
         Prefs::SetInt(keys::kGunEquipped, 1);
         Prefs::SetInt(keys::kAutoFire, 1);

@@ -124,6 +124,16 @@ void checkController(const SceneDescription& d, Found gs, Reporter& r) {
         if (i >= totals.size()) continue;
         int enemies = 0;
         for (Found f : dies) enemies += isUnder(d, f.object, levels[i].object) ? 1 : 0;
+        // NPC spawners release `count` copies of their template, each with its death handler.
+        for (Found f : componentsOfType(d, kNpcSpawnerType, false)) {
+            if (!isUnder(d, f.object, levels[i].object)) continue;
+            const std::vector<ObjectLink> t = links(componentAt(d, f), "npcTemplate");
+            const std::vector<int> count = ints(componentAt(d, f), "count");
+            if (!t.empty() && !t[0].isNull() &&
+                d.objects[static_cast<std::size_t>(t[0].object)].findComponent("Die") &&
+                !isUnder(d, t[0].object, levels[i].object))
+                enemies += count.empty() ? 1 : count[0];
+        }
         if (enemies != totals[i])
             r.error(gs.object, "EnemyCounter", "LevelEnemies",
                     mission + " totals " + std::to_string(totals[i]) + " enemies but its objects hold " +
@@ -166,7 +176,9 @@ void checkDeaths(const SceneDescription& d, Reporter& r) {
         if (seen[static_cast<std::size_t>(f.object)]) continue;  // calls reach the first handler
         seen[static_cast<std::size_t>(f.object)] = true;
         const ObjectDesc& enemy = d.objects[static_cast<std::size_t>(f.object)];
-        const int health = enemy.findComponent(kEnemyHealthType) ? 1 : 0;
+        const int health =
+            enemy.findComponent(kEnemyHealthType) || enemy.findComponent(kCharacterDamageType) ? 1
+                                                                                               : 0;
         const int calls = health + bound[static_cast<std::size_t>(f.object)];
         if (calls > 1)
             r.error(f.object, "Die", "",

@@ -84,6 +84,7 @@ bool DailyRewardSystem::IsRewardReady() {
 void DailyRewardSystem::Start() {
     RewardNum = Prefs::GetInt(keys::kRewardNumber);
     if (Prefs::GetInt(keys::kFirstInstall) == 0) {
+        Prefs::Batch firstRun;  // the marker never without the first claim time
         Prefs::SetString(keys::kLastRewardOpen, kFirstRunTicks);
         Prefs::SetInt(keys::kFirstInstall, 1);
     }

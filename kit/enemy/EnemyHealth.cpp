@@ -15,6 +15,7 @@
 #include "engine/physics/Physics.h"
 #include "kit/GameLinks.h"
 #include "kit/enemy/Soldier.h"
+#include "kit/npc/CharacterDamage.h"
 #include "kit/player/KitLinks.h"
 #include "kit/player/PlayerBody.h"
 
@@ -91,10 +92,13 @@ int applyExplosion(const Vec3& center, float radius, float damage) {
         layers::mask({layers::kHitBox, layers::kNpcBody, layers::kPlayer});
     const std::uint32_t walls = layers::mask({layers::kDefault, layers::kObstacle, layers::kTerrain});
     std::vector<EnemyHealth*> enemies;
+    std::vector<CharacterDamage*> npcs;
     PlayerBody* player = nullptr;
     for (Collider* c : Physics::overlapSphere(center, radius, targets)) {
         if (auto* h = c->gameObject().getComponentInParent<EnemyHealth>()) {
             if (std::find(enemies.begin(), enemies.end(), h) == enemies.end()) enemies.push_back(h);
+        } else if (auto* n = c->gameObject().getComponentInParent<CharacterDamage>()) {
+            if (std::find(npcs.begin(), npcs.end(), n) == npcs.end()) npcs.push_back(n);
         } else if (auto* p = c->gameObject().getComponentInParent<PlayerBody>()) {
             player = p;
         }
@@ -110,6 +114,13 @@ int applyExplosion(const Vec3& center, float radius, float damage) {
         const float amount = falloff(h->transform().position() + Vec3{0.0f, 1.0f, 0.0f});
         if (amount > 0.0f && !h->dead) {
             h->applyDamage(amount, center, true);
+            ++count;
+        }
+    }
+    for (CharacterDamage* n : npcs) {
+        const float amount = falloff(n->transform().position() + Vec3{0.0f, 1.0f, 0.0f});
+        if (amount > 0.0f && !n->dead) {
+            n->applyDamage(amount, nullptr, true);
             ++count;
         }
     }

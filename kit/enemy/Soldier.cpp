@@ -1,6 +1,8 @@
 #include "kit/enemy/Soldier.h"
 #include "kit/KitLayers.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/audio/AudioSource.h"
@@ -12,6 +14,7 @@
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
+#include "kit/enemy/CoverPoint.h"
 #include "kit/enemy/EnemyHealth.h"
 #include "kit/player/KitLinks.h"
 #include "kit/player/PlayerBody.h"
@@ -26,6 +29,10 @@ using namespace engine;
 namespace {
 constexpr float kHeardFor = 1.0f;     // a shot is heard this long after it was fired
 constexpr float kAimTolerance = 15.0f;  // degrees off the target before a shot is taken
+constexpr float kAtCover = 0.8f;        // metres from its point that count as there
+constexpr float kMinCoverToPlayer = 5.0f;
+constexpr float kCrouchSpeed = 3.0f;  // crouches per second
+constexpr int kHitsBeforeMoving = 2;
 }
 
 void Soldier::Start() {
@@ -33,9 +40,11 @@ void Soldier::Start() {
     findPlayer();
     // Stagger the thinking of soldiers made in the same frame.
     nextThink_ = Time::time() + thinkInterval * Random::value();
+    slotAngle_ = Random::range(-60.0f, 60.0f);
 }
 
 void Soldier::OnDisable() {
+    releaseCover();
     targetVisible = false;
     burstLeft_ = 0;
     if (agent_ && agent_->isActiveAndEnabled()) agent_->resetPath();
@@ -50,7 +59,14 @@ bool Soldier::findPlayer() {
     return static_cast<bool>(body_);
 }
 
-Vec3 Soldier::eyePoint() const { return transform().position() + Vec3{0.0f, eyeHeight, 0.0f}; }
+Vec3 Soldier::eyePoint() const {
+    return transform().position() + Vec3{0.0f, eyeHeight - crouchDepth * crouch_, 0.0f};
+}
+
+Vec3 Soldier::playerEye() const {
+    const float h = walker_ ? walker_->capsuleHeight() : 1.8f;
+    return player_->transform().position() + Vec3{0.0f, 0.4f * h, 0.0f};
+}
 
 Vec3 Soldier::playerAimPoint() const {
     const Transform& t = player_->transform();
@@ -64,6 +80,9 @@ void Soldier::provoke(const Vec3& from) {
     heardPlayer = true;
     lastKnownPlayerPos = player_ ? player_->transform().position() : from;
     if (firstSeenTime < lastSeenTime) firstSeenTime = Time::time();
+    // The hit is news of the player: without it the next think would forget at once.
+    lastSeenTime = Time::time();
+    if (cover_) ++hitsAtCover_;
     nextThink_ = 0.0f;  // look at once
 }
 
@@ -164,13 +183,27 @@ void Soldier::move(float now) {
     if (!agent_ || !agent_->isActiveAndEnabled() || !agent_->isOnNavMesh()) return;
     if (now < nextRepath_) return;
     nextRepath_ = now + repathInterval * (0.8f + 0.4f * Random::value());
-    if (state != State::Alert) return;
+    if (state != State::Alert) {
+        releaseCover();
+        return;
+    }
+    if (useCover && player_) {
+        takeCover(now, playerEye());
+        if (cover_) return;
+    }
     const Vec3 here = transform().position();
     const float d = math::distance(here, lastKnownPlayerPos);
     if (!targetVisible) {
-        // Go to where the player was last seen or heard, to get a line of fire again.
+        // Towards where the player was last seen or heard, to get a line of fire again; each
+        // soldier to its own side of that spot, so a squad fans out instead of bunching up.
         agent_->speed = runSpeed;
-        agent_->setDestination(lastKnownPlayerPos);
+        Vec3 from = here - lastKnownPlayerPos;
+        from.y = 0.0f;
+        const float len = math::magnitude(from);
+        const Vec3 dir = len > 1e-3f ? from / len : Vec3{0.0f, 0.0f, 1.0f};
+        const Vec3 side = math::angleAxis(slotAngle_, kVecUp) * dir;
+        agent_->setDestination(lastKnownPlayerPos +
+                               side * std::min(len, preferredDistance * 0.35f));
     } else if (d > preferredDistance * 1.4f) {
         agent_->speed = walkSpeed;
         const Vec3 toward = math::normalized(lastKnownPlayerPos - here);
@@ -198,6 +231,7 @@ void Soldier::Update() {
         think(now);
     }
     move(now);
+    updateCover(now, dt);
     if (state != State::Alert || !player_) return;
 
     const Vec3 aim = targetVisible ? playerAimPoint() : lastKnownPlayerPos;
@@ -206,6 +240,7 @@ void Soldier::Update() {
     else  // walking: face the way the agent goes
         model->setLocalRotation(math::rotateTowards(model->localRotation(), kQuatIdentity, turnSpeed * dt));
     if (!targetVisible || now < firstSeenTime + reactionTime || now < nextShot_) return;
+    if (inCover && !peeking) return;  // hidden: it fires only when it peeks out
     const Vec3 fwd = aimTransform().forward();
     const Vec3 to = aim - transform().position();
     if (math::angle(Vec3{fwd.x, 0.0f, fwd.z}, Vec3{to.x, 0.0f, to.z}) > kAimTolerance) return;
@@ -213,6 +248,90 @@ void Soldier::Update() {
     shootAt(aim);
     --burstLeft_;
     nextShot_ = now + (burstLeft_ > 0 ? shotInterval : burstPause * (0.8f + 0.5f * Random::value()));
+}
+
+// ---- cover
+
+CoverPoint* Soldier::pickCover(const Vec3& threat) const {
+    const Vec3 here = transform().position();
+    const Vec3 playerPos = player_->transform().position();
+    // Nearest first; only the few candidates in reach get a line test.
+    struct Candidate {
+        CoverPoint* point;
+        float score;
+    };
+    std::array<Candidate, 8> best{};
+    std::size_t n = 0;
+    for (CoverPoint* p : CoverPoint::activePoints(world())) {
+        if (!p->freeFor(gameObject()) || p == leftCover_.get()) continue;
+        const Vec3 at = p->transform().position();
+        const float d = math::distance(here, at);
+        if (d > coverSearchRadius || math::distance(at, playerPos) < kMinCoverToPlayer) continue;
+        const float score = d + 0.5f * std::fabs(math::distance(at, playerPos) - preferredDistance);
+        if (n == best.size() && score >= best[n - 1].score) continue;
+        // Insert in order, dropping the worst when full.
+        std::size_t i = n < best.size() ? n++ : n - 1;
+        for (; i > 0 && best[i - 1].score > score; --i) best[i] = best[i - 1];
+        best[i] = {p, score};
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        if (best[i].point->protectsFrom(threat)) return best[i].point;
+    return nullptr;
+}
+
+void Soldier::releaseCover() {
+    if (cover_ && cover_->occupant.get() == &gameObject()) cover_->occupant = nullptr;
+    cover_ = nullptr;
+    inCover = peeking = false;
+    hitsAtCover_ = 0;
+}
+
+void Soldier::takeCover(float now, const Vec3& threat) {
+    if (cover_ && (!cover_->protectsFrom(threat) || hitsAtCover_ >= kHitsBeforeMoving)) {
+        leftCover_ = cover_;
+        releaseCover();
+        ++coverMoves;
+    }
+    if (!cover_) {
+        CoverPoint* p = pickCover(threat);
+        if (!p) return;
+        cover_ = p;
+        p->occupant = &gameObject();
+        coverPhaseEnd_ = now + hideTime;
+    }
+    agent_->speed = runSpeed;
+    const Vec3 spot = cover_->transform().position() + (peeking ? cover_->peekOffset : Vec3{0.0f});
+    agent_->setDestination(spot);
+}
+
+void Soldier::updateCover(float now, float dt) {
+    if (cover_) {
+        const Vec3 spot =
+            cover_->transform().position() + (peeking ? cover_->peekOffset : Vec3{0.0f});
+        Vec3 off = transform().position() - spot;
+        off.y = 0.0f;
+        const bool there = math::magnitude(off) < kAtCover || (inCover && peeking);
+        if (there && !inCover) {
+            inCover = true;
+            coverPhaseEnd_ = now + hideTime * (0.8f + 0.4f * Random::value());
+        }
+        if (inCover && now >= coverPhaseEnd_) {
+            peeking = !peeking;
+            coverPhaseEnd_ =
+                now + (peeking ? peekTime : hideTime * (0.8f + 0.4f * Random::value()));
+            if (agent_ && agent_->isActiveAndEnabled() && cover_->peekOffset != Vec3{0.0f})
+                agent_->setDestination(cover_->transform().position() +
+                                       (peeking ? cover_->peekOffset : Vec3{0.0f}));
+        }
+    }
+    // Crouch behind the cover; stand to peek or to move.
+    const float goal = inCover && !peeking ? 1.0f : 0.0f;
+    if (crouch_ != goal && model) {
+        crouch_ = math::moveTowards(crouch_, goal, kCrouchSpeed * dt);
+        Vec3 p = model->localPosition();
+        p.y = -crouchDepth * crouch_;
+        model->setLocalPosition(p);
+    }
 }
 
 }  // namespace kit

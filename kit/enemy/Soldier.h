@@ -10,6 +10,14 @@
 //            (closer when far or out of sight, holding when in its preferred band); forgets the
 //            player after `forgetTime` out of sight and returns to Idle.
 //
+// Cover: an alerted soldier with a navigation agent takes the nearest free cover point (see
+// CoverPoint) within `coverSearchRadius` that hides it from the player, crouches behind it, and
+// stands (or steps out by the point's peek offset) to fire for `peekTime` between hiding spells
+// of about `hideTime`. When the player gets round its cover, or it is hit twice there, it runs to
+// another. The search scans only the active points (a handful per arena) at repath time, so its
+// cost grows with the number of soldiers only. Without cover in reach it keeps its own slot
+// round the player instead of running to the player's very spot, so soldiers do not bunch up.
+//
 // Perception runs at `thinkInterval` (staggered between soldiers), aiming and shooting every frame.
 // With a navigation agent, aiming turns `model` (a child holding the hit boxes and the muzzle)
 // rather than the object itself, which the agent owns while it walks; the model eases back to the
@@ -28,6 +36,7 @@ class NavMeshAgent;
 
 namespace kit {
 
+class CoverPoint;
 class EnemyHealth;
 class PlayerBody;
 class PlayerWalker;
@@ -55,6 +64,11 @@ public:
     float forgetTime = 10.0f;
     float thinkInterval = 0.1f;
     int searchMask = 0;              // 0: the NPC search layers
+    bool useCover = true;
+    float coverSearchRadius = 14.0f;
+    float hideTime = 1.4f;                  // seconds behind cover between peeks (±20 %)
+    float peekTime = 1.6f;                  // seconds out of cover to fire
+    float crouchDepth = 0.55f;              // how far the model drops behind cover
     engine::Ref<engine::Transform> model;   // turns to aim; this object when empty (see below)
     engine::Ref<engine::Transform> muzzle;  // shots start here; the eye when empty
     engine::Ref<engine::GameObject> muzzleFlash;
@@ -69,6 +83,9 @@ public:
     float firstSeenTime = -100.0f;
     int shotsFired = 0;
     int shotsHit = 0;
+    bool inCover = false;  // at its cover point
+    bool peeking = false;  // out of cover to fire
+    int coverMoves = 0;    // times it left a cover for another under fire
 
     void Start() override;
     void Update() override;
@@ -88,6 +105,12 @@ private:
     void move(float now);
     engine::Vec3 playerAimPoint() const;
     bool findPlayer();
+    // Cover
+    void takeCover(float now, const engine::Vec3& threat);
+    CoverPoint* pickCover(const engine::Vec3& threat) const;
+    void releaseCover();
+    void updateCover(float now, float dt);
+    engine::Vec3 playerEye() const;
 
     engine::Ref<engine::GameObject> player_;
     engine::Ref<PlayerBody> body_;
@@ -99,6 +122,12 @@ private:
     float nextShot_ = 0.0f;
     int burstLeft_ = 0;
     float nextRepath_ = 0.0f;
+    engine::Ref<CoverPoint> cover_;
+    engine::Ref<CoverPoint> leftCover_;  // not taken again straight away
+    float coverPhaseEnd_ = 0.0f;
+    int hitsAtCover_ = 0;
+    float crouch_ = 0.0f;     // 0 standing .. 1 crouched
+    float slotAngle_ = 0.0f;  // its own bearing round the player when it has no cover
 };
 
 }  // namespace kit

@@ -15,6 +15,7 @@ namespace kit {
 inline constexpr std::string_view kScriptsObject = "Scripts";
 inline constexpr std::string_view kPlayerObject = "FPS Player";
 inline constexpr std::string_view kWeaponsObject = "FPS Weapons";
+inline constexpr std::string_view kNpcManagerObject = "NPC Manager";
 inline constexpr std::string_view kPlayerTag = "Player";
 inline constexpr std::string_view kHitBoxTag = "HitBox";
 inline constexpr std::string_view kMainCameraTag = "MainCamera";

@@ -10,6 +10,8 @@
 #include "engine/physics/Physics.h"
 #include "engine/prefs/Prefs.h"
 #include "kit/GameLinks.h"
+#include "kit/npc/NPCRegistry.h"
+#include "kit/npc/NpcAgent.h"
 #include "kit/player/InputControl.h"
 #include "kit/player/KitLinks.h"
 #include "kit/player/PlayerWalker.h"
@@ -114,10 +116,23 @@ bool PlayerBody::use() {
         if (!ht || belongsTo(*ht, transform())) continue;
         useHitObject = h.gameObject();
         useHitPoint = h.point;
+        useNpcOrGround(h);
         return true;
     }
     useHitObject = nullptr;
     return false;
+}
+
+void PlayerBody::useNpcOrGround(const RayHit& hit) {
+    GameObject* go = hit.gameObject();
+    if (!go) return;
+    if (NpcAgent* npc = npcAgentOf(*go)) {
+        if (npc->isActiveAndEnabled()) npc->CommandNPC();
+        return;
+    }
+    // Aimed at the ground: the NPCs that follow or hold a position go there.
+    if (go->layer() == layers::kDefault)
+        if (NPCRegistry* registry = npcRegistry()) registry->moveOrder(hit.point);
 }
 
 void PlayerBody::applyDamage(float amount, const Vec3& from) {

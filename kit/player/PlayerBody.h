@@ -22,6 +22,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/math/Types.h"
+#include "engine/physics/Physics.h"
 #include "kit/player/CameraLink.h"
 
 namespace kit {
@@ -73,6 +74,9 @@ public:
     InputControl* input() const;
 
 private:
+    // A use ray on an NPC (or a body part) orders it; one on layer-0 ground sends the NPCs that
+    // follow or hold a position there.
+    void useNpcOrGround(const engine::RayHit& hit);
     void checkFailure();
     void autoFire();
     // How far the main camera sits behind the player's eyes (0 in first person).

@@ -12,6 +12,9 @@
 #include "engine/physics/Collider.h"
 #include "engine/prefs/Prefs.h"
 #include "kit/enemy/EnemyHealth.h"
+#include "kit/npc/CharacterDamage.h"
+#include "kit/npc/NPCRegistry.h"
+#include "kit/npc/NpcAgent.h"
 #include "kit/player/Effects.h"
 #include "kit/player/KitLinks.h"
 #include "kit/player/MouseLook.h"
@@ -95,6 +98,16 @@ bool applyPlayerHit(const RayHit& hit, float damage, const Vec3& from) {
         health->applyDamage(amount, from);
         return true;
     }
+    // An NPC takes the player's hits only while its agent is enabled (alive and acting).
+    if (auto* npcDamage = go->getComponentInParent<CharacterDamage>()) {
+        NpcAgent* npc = npcDamage->getComponent<NpcAgent>();
+        if (npc && !npc->isActiveAndEnabled()) return false;
+        NPCRegistry* registry = npcRegistry();
+        npcDamage->applyDamage(amount, registry
+                                           ? registry->player()
+                                           : ActorRegistry::of(World::get()).find(kPlayerObject));
+        return true;
+    }
     // Anything else that takes damage by name (the NPC agents' damage component).
     for (Transform* t = &go->transform(); t; t = t->parent()) {
         for (const auto& c : t->gameObject().components()) {
@@ -156,11 +169,21 @@ bool WeaponBehavior::fire() {
         Reload();
         return false;
     }
-    if (now - lastFireTime > fireRate * 1.5f + Time::deltaTime()) shootStartTime = now;
-    lastFireTime = now;
-    --bulletsLeft;
-    ++shotsFired;
-    shoot();
+    const float dt = Time::deltaTime();
+    if (now - lastFireTime > fireRate * 1.5f + dt) shootStartTime = now;
+    // A held trigger keeps the gun's own rhythm: a shot that fell due during the last frame
+    // counts from when it was due, not from this frame, and shots due since then follow at
+    // once, so each gun fires at its own rate at any frame rate.
+    const float due = lastFireTime + fireRate;
+    const bool onRhythm = fireRate > 0.0f && now - due <= dt + 1e-4f;
+    float shotTime = onRhythm ? due : now;
+    do {
+        lastFireTime = shotTime;
+        --bulletsLeft;
+        ++shotsFired;
+        shoot();
+        shotTime += fireRate;
+    } while (onRhythm && bulletsLeft > 0 && shotTime <= now + 1e-4f);
     if (bulletsLeft == 0) Reload();
     return true;
 }

@@ -103,6 +103,7 @@ struct DeviceState {
     bool collection = false;
     std::unique_ptr<App> app;
     std::vector<LoggedEvent> events;
+    bool keepEvents = true;
     std::filesystem::path dataDir;
     int checks = 0;
     int continuations = 0;
@@ -252,7 +253,7 @@ void Analytics::logEvent(std::string_view name) {
     {
         std::lock_guard lock(device().mutex);
         e.collectionEnabled = device().collection;
-        device().events.push_back(e);
+        if (device().keepEvents) device().events.push_back(e);
         if (!device().dataDir.empty()) file = device().dataDir / AnalyticsDevice::kEventsFileName;
     }
     if (file.empty()) return;
@@ -272,6 +273,7 @@ void AnalyticsDevice::reset() {
     s.collection = false;
     s.app.reset();
     s.events.clear();
+    s.keepEvents = true;
     s.dataDir.clear();
     s.checks = 0;
     s.continuations = 0;
@@ -303,6 +305,12 @@ bool AnalyticsDevice::configureFromEnvironment() {
 void AnalyticsDevice::setDataDirectory(const std::filesystem::path& dir) {
     std::lock_guard lock(device().mutex);
     device().dataDir = dir;
+}
+
+void AnalyticsDevice::keepEventsInMemory(bool keep) {
+    std::lock_guard lock(device().mutex);
+    device().keepEvents = keep;
+    if (!keep) device().events = {};
 }
 
 std::filesystem::path AnalyticsDevice::eventsFile() {

@@ -45,7 +45,11 @@ public:
     static void setDataDirectory(const std::filesystem::path& dir);
     static std::filesystem::path eventsFile();
 
-    // Every event logged since the last reset, in order.
+    // Whether events are also kept in memory for events() and the counts (on after reset()). A
+    // long game that nothing checks turns it off: the list would grow by every event.
+    static void keepEventsInMemory(bool keep);
+
+    // Every event logged since the last reset, in order (none while not kept in memory).
     static std::vector<LoggedEvent> events();
     static int eventCount();
     static int eventCount(std::string_view name);

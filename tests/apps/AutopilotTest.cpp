@@ -6,13 +6,14 @@
 
 #include "apps/sortie/Autopilot.h"
 #include "apps/sortie/Cli.h"
-#include "apps/sortie/Play.h"
 #include "apps/sortie/Game.h"
+#include "apps/sortie/Play.h"
 #include "engine/core/World.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/ui/Text.h"
 #include "game/mission/GameStat.h"
 #include "game/mission/SaveKeys.h"
+#include "kit/npc/CharacterDamage.h"
 
 namespace {
 
@@ -49,6 +50,8 @@ TEST(Autopilot, WinsTheMissionFromAFreshStoreAndPressesNext) {
             case sortie::AutopilotEvent::Kind::Pickup: ++pickups; break;
             case sortie::AutopilotEvent::Kind::Completed: completion = e.text; break;
             case sortie::AutopilotEvent::Kind::Failed: break;
+            case sortie::AutopilotEvent::Kind::Order:
+                break;
             }
         }
         // The results are up and Next was pressed: it asks for the following mission.
@@ -70,6 +73,50 @@ TEST(Autopilot, WinsTheMissionFromAFreshStoreAndPressesNext) {
     EXPECT_EQ(Prefs::GetInt(game::keys::kCoins), total);
     EXPECT_EQ(stat->TotalRewardText->text(), std::to_string(total));
     EXPECT_NE(completion.find("Coins " + std::to_string(total)), std::string::npos) << completion;
+}
+
+// Five of Episode 1's missions give the player a squad: the autopilot orders its mates to follow,
+// wins beside them and never hits one, with auto fire on as a first run leaves it.
+TEST(Autopilot, OrdersItsSquadToFollowAndNeverShootsAFriend) {
+    const std::filesystem::path data =
+        std::filesystem::path(::testing::TempDir()) / "autopilot-squad";
+    std::filesystem::remove_all(data);
+    struct Case {
+        int mission;
+        int mates;
+    };
+    for (const Case c : {Case{2, 2}, Case{3, 2}, Case{5, 2}, Case{9, 3}, Case{13, 2}}) {
+        SCOPED_TRACE(c.mission);
+        sortie::GameOptions o;
+        o.dataDir = data / std::to_string(c.mission);
+        o.seed = 1;
+        o.logToStderr = false;
+        sortie::Game game(o);
+        Prefs::SetString(game::keys::kSelectedEpisode, "Episode1");
+        Prefs::SetInt(game::keys::kSelectedLevel, c.mission);
+        Prefs::SetInt(game::keys::kAutoFire, 1);  // as the menu's first run leaves it
+        ASSERT_TRUE(game.loadSceneFile(std::filesystem::path(SORTIE_SOURCE_DIR) /
+                                       "assets/scenes/GamePlayEpisode1.scene.json"));
+        sortie::Autopilot pilot(game);
+        int orders = 0;
+        std::vector<kit::CharacterDamage*> squad;
+        for (int frame = 0; frame < 180 * 60 && !pilot.failed() && pilot.missionsCompleted() == 0;
+             ++frame) {
+            pilot.update();
+            game.frame();
+            for (const sortie::AutopilotEvent& e : pilot.takeEvents())
+                orders += e.kind == sortie::AutopilotEvent::Kind::Order;
+            if (squad.empty())
+                for (const char* name : {"Squad1", "Squad2", "Squad3"})
+                    if (GameObject* mate = game.world().find(name))
+                        squad.push_back(mate->getComponent<kit::CharacterDamage>());
+        }
+        ASSERT_FALSE(pilot.failed());
+        EXPECT_EQ(pilot.missionsCompleted(), 1);
+        EXPECT_EQ(orders, c.mates);
+        ASSERT_EQ(squad.size(), static_cast<std::size_t>(c.mates));
+        for (const kit::CharacterDamage* mate : squad) EXPECT_EQ(mate->playerHits, 0);
+    }
 }
 
 TEST(Autopilot, PlayCommandSaysSoWhenTheEpisodeSceneIsMissing) {

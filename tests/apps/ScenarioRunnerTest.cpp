@@ -1,11 +1,14 @@
 // The scenario runner as a tester sees it: what it reports, and where.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
 
 #include "AppTestTypes.h"
+#include "apps/sortie/Game.h"
 #include "apps/sortie/Scenario.h"
+#include "sdk/analytics/AnalyticsDevice.h"
 
 namespace apptest {
 namespace {
@@ -150,6 +153,23 @@ TEST(ScenarioRunner, AcceptsAByteOrderMarkAndEchoesAnOverLongLineShortened) {
         << longLine.output;
     EXPECT_LT(longLine.output.size(), 300u);
     EXPECT_NE(longLine.output.find("more characters"), std::string::npos) << longLine.output;
+}
+
+// `sortie play` runs for hours: what scenarios keep for their checks must not grow there.
+TEST(Game, PlayKeepsNoEventListThatGrowsWithEveryMission) {
+    std::string dir = (std::filesystem::temp_directory_path() / "sortie-records-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+    for (const bool keep : {true, false}) {
+        sortie::GameOptions o;
+        o.assetsDir = fixtureAssets();
+        o.dataDir = dir;
+        o.logToStderr = false;
+        o.keepRecords = keep;
+        sortie::Game game(o);
+        sdk::analytics::Analytics::logEvent("Start_Mode_1_Level_1");
+        EXPECT_EQ(sdk::analytics::AnalyticsDevice::eventCount(), keep ? 1 : 0) << keep;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -18,10 +18,15 @@ struct Bad : std::runtime_error {
         : std::runtime_error(where + ": " + what) {}
 };
 
+// Levels are a few hundred metres across; larger numbers are mistakes (and would overflow the
+// arithmetic that places arenas and the ints that messages print).
+constexpr double kLargest = 1e6;
+
 double number(Value v, const std::string& where) {
     if (!v.isNumber()) throw Bad(where, "expected a number");
     const double d = v.asDouble();
-    if (!std::isfinite(d)) throw Bad(where, "expected a finite number");
+    if (!std::isfinite(d) || std::fabs(d) > kLargest)
+        throw Bad(where, "expected a number from -1000000 to 1000000");
     return d;
 }
 
@@ -79,10 +84,89 @@ void inside(const Mission& m, double x, double z, const std::string& where) {
         throw Bad(where, "lies outside the arena's floor");
 }
 
+int faction(Value v, const std::string& where) {
+    if (!v.isInteger() || v.asInt64() < 1 || v.asInt64() > 3)
+        throw Bad(where, "expected a faction 1, 2 or 3");
+    return static_cast<int>(v.asInt64());
+}
+
+bool flag(Value v, const std::string& where) {
+    if (!v.isBool()) throw Bad(where, "expected true or false");
+    return v.asBool();
+}
+
+std::vector<Spawner> spawners(Value v, const Mission& m, const std::string& where) {
+    if (!v.isArray()) throw Bad(where, "expected an array of spawners");
+    std::vector<Spawner> out;
+    std::size_t i = 0;
+    for (Value e : v) {
+        const std::string at = where + "[" + std::to_string(i++) + "]";
+        checkKeys(e, at, {"at", "count", "interval", "hunt", "faction"});
+        Spawner s;
+        Value a = e.find("at");
+        if (!a.valid()) throw Bad(at, "no \"at\"");
+        const std::vector<double> p = numbers(a, at + ".at", 2, 2);
+        s.x = p[0];
+        s.z = p[1];
+        inside(m, s.x, s.z, at + ".at");
+        if (Value c = e.find("count"); c.valid()) {
+            if (!c.isInteger() || c.asInt64() < 1 || c.asInt64() > 50)
+                throw Bad(at + ".count", "expected 1 to 50");
+            s.count = static_cast<int>(c.asInt64());
+        }
+        if (Value t = e.find("interval"); t.valid()) s.interval = positive(t, at + ".interval");
+        if (Value h = e.find("hunt"); h.valid()) s.hunt = flag(h, at + ".hunt");
+        if (Value f = e.find("faction"); f.valid()) s.faction = faction(f, at + ".faction");
+        if (s.faction == 1)
+            throw Bad(at + ".faction", "a spawner's copies are enemies: faction 2 or 3");
+        out.push_back(s);
+    }
+    return out;
+}
+
+std::vector<Agent> agents(Value v, const Mission& m, const std::string& where) {
+    if (!v.isArray()) throw Bad(where, "expected an array of agents");
+    std::vector<Agent> out;
+    std::size_t i = 0;
+    for (Value e : v) {
+        const std::string at = where + "[" + std::to_string(i++) + "]";
+        checkKeys(e, at, {"at", "faction", "route", "once", "hunt"});
+        Agent a;
+        Value p = e.find("at");
+        if (!p.valid()) throw Bad(at, "no \"at\"");
+        const std::vector<double> xyz = numbers(p, at + ".at", 2, 3);
+        a.at = {xyz[0], xyz[1], xyz.size() > 2 ? xyz[2] : 0.0};
+        inside(m, a.at.x, a.at.z, at + ".at");
+        if (Value f = e.find("faction"); f.valid()) a.faction = faction(f, at + ".faction");
+        if (Value r = e.find("route"); r.valid()) {
+            for (const Placement& w : placements(r, at + ".route")) {
+                inside(m, w.x, w.z, at + ".route");
+                a.route.emplace_back(w.x, w.z);
+            }
+            if (a.route.empty()) throw Bad(at + ".route", "expected at least one waypoint");
+        }
+        if (Value o = e.find("once"); o.valid()) a.patrolOnce = flag(o, at + ".once");
+        if (Value h = e.find("hunt"); h.valid()) a.hunt = flag(h, at + ".hunt");
+        out.push_back(std::move(a));
+    }
+    return out;
+}
+
+// The NPC parts of a mission: agents, the friendly squad and spawners.
+void npcParts(Value v, Mission& m, const std::string& where) {
+    if (Value a = v.find("agents"); a.valid()) m.agents = agents(a, m, where + ".agents");
+    if (Value s = v.find("squad"); s.valid()) {
+        m.squad = placements(s, where + ".squad");
+        for (std::size_t i = 0; i < m.squad.size(); ++i)
+            inside(m, m.squad[i].x, m.squad[i].z, where + ".squad[" + std::to_string(i) + "]");
+    }
+    if (Value s = v.find("spawners"); s.valid()) m.spawners = spawners(s, m, where + ".spawners");
+}
+
 Mission mission(Value v, const std::string& where) {
     checkKeys(v, where,
               {"floor", "wallHeight", "spawn", "cover", "enemies", "waves", "pickups", "timer",
-               "soldier"});
+               "soldier", "agents", "squad", "spawners"});
     Mission m;
     if (Value f = v.find("floor"); f.valid()) {
         const std::vector<double> size = numbers(f, where + ".floor", 2, 2);
@@ -125,7 +209,7 @@ Mission mission(Value v, const std::string& where) {
         std::size_t before = m.enemies.size();
         for (Value wave : w) {
             const std::string at = where + ".waves[" + std::to_string(i++) + "]";
-            checkKeys(wave, at, {"by", "enemies"});
+            checkKeys(wave, at, {"by", "enemies", "spawners"});
             Wave out;
             if (before == 0) throw Bad(at, "the group before it has no enemy to release it");
             if (Value by = wave.find("by"); by.valid()) {
@@ -141,6 +225,8 @@ Mission mission(Value v, const std::string& where) {
             for (std::size_t k = 0; k < out.enemies.size(); ++k)
                 inside(m, out.enemies[k].x, out.enemies[k].z,
                        at + ".enemies[" + std::to_string(k) + "]");
+            if (Value ws = wave.find("spawners"); ws.valid())
+                out.spawners = spawners(ws, m, at + ".spawners");
             before = out.enemies.size();
             m.waves.push_back(std::move(out));
         }
@@ -163,6 +249,7 @@ Mission mission(Value v, const std::string& where) {
     }
     if (Value t = v.find("timer"); t.valid()) m.timer = positive(t, where + ".timer");
     if (Value st = v.find("soldier"); st.valid()) m.soldier = tuning(st, where + ".soldier");
+    npcParts(v, m, where);
     return m;
 }
 

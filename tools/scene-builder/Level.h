@@ -3,8 +3,8 @@
 //
 //   {
 //     "scene": "GamePlayEpisode1",
-//     "spacing": 150, "columns": 5,          arena i sits at ((i % columns), (i / columns)) * spacing
-//     "soldier": {"shotDamage": 20},        Soldier fields set on every enemy (optional)
+//     "spacing": 150, "columns": 5,          arena i sits at ((i % columns), (i / columns)) *
+//     spacing "soldier": {"shotDamage": 20},        Soldier fields set on every enemy (optional)
 //     "missions": [
 //       {
 //         "floor": [40, 40],                 arena width (x) and depth (z); walls all round
@@ -17,7 +17,15 @@
 //                                            the group before it (default: its last enemy)
 //         "pickups": [["Coin", x, z], ...],  Ammo, Coin, MedKit or ScarL
 //         "timer": 120,                      seconds on the mission clock (optional)
-//         "soldier": {"shotDamage": 24}      Soldier fields for this mission (optional)
+//         "soldier": {"shotDamage": 24},     Soldier fields for this mission (optional)
+//         "agents": [{"at": [x, z, yaw], "faction": 2, "route": [[x, z], ...], "once": false,
+//                     "hunt": false}, ...],  NPC agents with the first group; faction 2 or 3
+//                                            count as enemies, a route makes them patrol
+//         "squad": [[x, z, yaw], ...],       friendly NPCs (faction 1) that take the player's
+//         orders "spawners": [{"at": [x, z], "count": 3, "interval": 4, "hunt": true, "faction":
+//         2}]
+//                                            NPC spawners active with the mission (also allowed
+//                                            in a wave, released with it); each copy is an enemy
 //       }, ...
 //     ]
 //   }
@@ -45,9 +53,26 @@ struct Pickup {
     double z = 0.0;
 };
 
+struct Agent {
+    Placement at;
+    int faction = 2;
+    std::vector<std::pair<double, double>> route;  // waypoints, arena-local x, z
+    bool patrolOnce = false;
+    bool hunt = false;
+};
+
+struct Spawner {
+    double x = 0.0, z = 0.0;
+    int count = 3;
+    double interval = 4.0;
+    bool hunt = true;
+    int faction = 2;
+};
+
 struct Wave {
     int releasedBy = -1;  // index in the group before; -1: its last enemy
     std::vector<Placement> enemies;
+    std::vector<Spawner> spawners;
 };
 
 // Soldier field overrides, in file order: name and number.
@@ -65,10 +90,18 @@ struct Mission {
     std::vector<Pickup> pickups;
     std::optional<double> timer;
     SoldierTuning soldier;
+    std::vector<Agent> agents;
+    std::vector<Placement> squad;
+    std::vector<Spawner> spawners;
 
     int enemyTotal() const {
         int n = static_cast<int>(enemies.size());
-        for (const Wave& w : waves) n += static_cast<int>(w.enemies.size());
+        for (const Wave& w : waves) {
+            n += static_cast<int>(w.enemies.size());
+            for (const Spawner& s : w.spawners) n += s.count;
+        }
+        for (const Agent& a : agents) n += a.faction != 1 ? 1 : 0;
+        for (const Spawner& s : spawners) n += s.count;
         return n;
     }
 };

@@ -1,5 +1,7 @@
 #include "tools/scene-builder/SceneBuilder.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace scene_builder {
@@ -7,6 +9,7 @@ namespace scene_builder {
 namespace {
 
 constexpr const char* kSoldierPrefab = "prefabs/kit/Soldier.prefab.json";
+constexpr const char* kNpcPrefab = "prefabs/kit/NPC.prefab.json";
 constexpr const char* kRigPrefab = "prefabs/kit/PlayerRig.prefab.json";
 constexpr const char* kTouchPrefab = "prefabs/kit/TouchControls.prefab.json";
 constexpr int kUiLayer = 5;
@@ -240,6 +243,149 @@ Json pickup(const Pickup& p, const std::string& id) {
     return o;
 }
 
+// ---- NPC agents, squads, spawners and cover points
+
+// Cover points round a cover box: along each face, 0.6 m out, one per 2 m of face. Boxes low
+// enough to fire over need no peek step; taller ones step out past the nearer end.
+Json::Array coverPoints(const Mission& m, const std::string& mid) {
+    Json::Array out;
+    int n = 0;
+    for (const Cover& c : m.cover) {
+        const bool tall = c.height > 1.6;
+        auto point = [&](double x, double z, double peekX, double peekZ) {
+            Json o = object("", "CoverPoint" + std::to_string(++n));
+            o.set("position", vec({x, 0, z}));
+            Json f = Json::object();
+            if (tall) f.set("peekOffset", vec({peekX, 0, peekZ}));
+            o.set("components", Json::Array{component("CoverPoint", std::move(f))});
+            out.push_back(std::move(o));
+        };
+        for (double side : {-1.0, 1.0}) {
+            const int alongX = std::max(1, static_cast<int>(c.width / 2.0));
+            for (int k = 0; k < alongX; ++k) {
+                const double dx = (k + 0.5) * c.width / alongX - c.width / 2.0;
+                const double step = (c.width / 2.0 - std::fabs(dx) + 0.7) * (dx < 0 ? -1.0 : 1.0);
+                point(c.x + dx, c.z + side * (c.depth / 2.0 + 0.6), step, 0.0);
+            }
+            const int alongZ = std::max(1, static_cast<int>(c.depth / 2.0));
+            for (int k = 0; k < alongZ; ++k) {
+                const double dz = (k + 0.5) * c.depth / alongZ - c.depth / 2.0;
+                const double step = (c.depth / 2.0 - std::fabs(dz) + 0.7) * (dz < 0 ? -1.0 : 1.0);
+                point(c.x + side * (c.width / 2.0 + 0.6), c.z + dz, 0.0, step);
+            }
+        }
+    }
+    (void)mid;
+    return out;
+}
+
+// A patrol route: a waypoint group with its waypoints as children, arena-local.
+Json route(const std::string& id, const std::string& name,
+           const std::vector<std::pair<double, double>>& points) {
+    Json o = object(id, name);
+    Json list = Json::array();
+    Json::Array children;
+    for (std::size_t j = 0; j < points.size(); ++j) {
+        const std::string wid = id + "w" + std::to_string(j);
+        Json w = object(wid, "Waypoint" + std::to_string(j + 1));
+        w.set("position", vec({points[j].first, 0, points[j].second}));
+        children.push_back(std::move(w));
+        list.push(refTo(wid));
+    }
+    Json f = Json::object();
+    f.set("waypoints", std::move(list));
+    o.set("components", Json::Array{component("WaypointGroup", std::move(f))});
+    o.set("children", Json(std::move(children)));
+    return o;
+}
+
+// An NPC from the prefab; enemies carry the mission's death handler.
+Json npc(const std::string& id, const std::string& name, const Placement& p, Json overrides,
+         bool enemy) {
+    Json o = Json::object();
+    o.set("prefab", kNpcPrefab);
+    o.set("id", id);
+    o.set("name", name);
+    o.set("position", vec({p.x, 0, p.z}));
+    o.set("rotation", vec({0, p.yaw, 0}));
+    o.set("overrides", std::move(overrides));
+    if (enemy) o.set("components", Json::Array{component("Die")});
+    return o;
+}
+
+// A friend's body parts are no enemy hit boxes: untagged, so the player's auto fire leaves them be.
+void untagParts(Json& overrides) {
+    for (const char* part : {"Head", "Chest", "Hips", "Left Arm", "Right Arm", "Legs"})
+        overrides.set(std::string("Model/") + part + ":tag", "Untagged");
+}
+
+Json::Array missionNpcs(const Mission& m, const std::string& mid, int& number) {
+    Json::Array out;
+    for (std::size_t k = 0; k < m.agents.size(); ++k) {
+        const Agent& a = m.agents[k];
+        const std::string id = mid + "a" + std::to_string(k);
+        Json ov = Json::object();
+        ov.set("AI.factionNum", a.faction);
+        if (!a.route.empty()) {
+            out.push_back(route(id + "r", "Route" + std::to_string(k + 1), a.route));
+            ov.set("AI.waypointGroup", refTo(id + "r"));
+            ov.set("AI.patrolOnce", a.patrolOnce);
+        }
+        if (a.hunt) ov.set("AI.huntPlayer", true);
+        const bool enemy = a.faction != 1;
+        if (!enemy) untagParts(ov);
+        out.push_back(npc(id, (enemy ? "Agent" : "Ally") + std::to_string(number++), a.at,
+                          std::move(ov), enemy));
+    }
+    for (std::size_t k = 0; k < m.squad.size(); ++k) {
+        Json ov = Json::object();
+        ov.set("AI.factionNum", 1);
+        ov.set("AI.followOnUse", true);
+        untagParts(ov);
+        out.push_back(npc(mid + "q" + std::to_string(k), "Squad" + std::to_string(k + 1),
+                          m.squad[k], std::move(ov), false));
+    }
+    return out;
+}
+
+Json spawner(const Spawner& sp, const std::string& id, const std::string& name) {
+    Json o = object(id, name);
+    o.set("position", vec({sp.x, 0, sp.z}));
+    Json f = Json::object();
+    f.set("npcTemplate", refTo(sp.faction == 3 ? "npcTemplate3" : "npcTemplate2"));
+    f.set("count", sp.count);
+    f.set("interval", sp.interval);
+    f.set("huntPlayer", sp.hunt);
+    o.set("components", Json::Array{component("NPCSpawner", std::move(f))});
+    return o;
+}
+
+Json::Array spawners(const std::vector<Spawner>& list, const std::string& id) {
+    Json::Array out;
+    for (std::size_t k = 0; k < list.size(); ++k)
+        out.push_back(
+            spawner(list[k], id + "sp" + std::to_string(k), "Spawner" + std::to_string(k + 1)));
+    return out;
+}
+
+// The registry every agent joins, and the templates spawners copy (outside every mission, so a
+// copy counts once per release).
+Json::Array npcSceneParts() {
+    Json manager = object("npcManager", "NPC Manager");
+    manager.set("components", Json::Array{component("NPCRegistry")});
+    Json t = object("npcTemplates", "NPC Templates");
+    t.set("active", false);
+    Json::Array list;
+    for (int f : {2, 3}) {
+        Json ov = Json::object();
+        ov.set("AI.factionNum", f);
+        list.push_back(npc("npcTemplate" + std::to_string(f), "Raider" + std::to_string(f),
+                           Placement{}, std::move(ov), true));
+    }
+    t.set("children", Json(std::move(list)));
+    return {std::move(manager), std::move(t)};
+}
+
 Json missionObject(const Level& level, const Mission& m, std::size_t i, Offset at) {
     const std::string mid = "m" + std::to_string(i);
     Json o = object(mid, "Mission" + std::to_string(i));
@@ -270,12 +416,19 @@ Json missionObject(const Level& level, const Mission& m, std::size_t i, Offset a
         return out;
     };
     for (Json& e : groupEnemies(0)) children.push_back(std::move(e));
+    int agentNumber = 1;
+    for (Json& e : missionNpcs(m, mid, agentNumber)) children.push_back(std::move(e));
+    for (Json& e : spawners(m.spawners, mid)) children.push_back(std::move(e));
     for (std::size_t w = 1; w < groups.size(); ++w) {
         Json wave = object(waveId(w), "Wave" + std::to_string(w));
         wave.set("active", false);
-        wave.set("children", Json(groupEnemies(w)));
+        Json::Array members = groupEnemies(w);
+        for (Json& e : spawners(m.waves[w - 1].spawners, waveId(w)))
+            members.push_back(std::move(e));
+        wave.set("children", Json(std::move(members)));
         children.push_back(std::move(wave));
     }
+    for (Json& e : coverPoints(m, mid)) children.push_back(std::move(e));
     for (std::size_t k = 0; k < m.pickups.size(); ++k)
         children.push_back(pickup(m.pickups[k], mid + "p" + std::to_string(k)));
     if (m.timer) {
@@ -614,6 +767,7 @@ Json buildScene(const Level& level, const std::string& sourceName, const std::st
     firebase.set("components", Json::Array{component("FirebaseHandler")});
     objects.push(std::move(firebase));
     objects.push(templates());
+    for (Json& part : npcSceneParts()) objects.push(std::move(part));
 
     Json arenas = object("", "Arenas");
     Json levels = object("levels", "Levels");

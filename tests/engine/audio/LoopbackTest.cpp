@@ -187,6 +187,45 @@ TEST_F(Loopback, PansInTheEngineFrame) {
     EXPECT_GT(left, 2 * right);
 }
 
+// A listener move sends OpenAL only what depends on the listener, and that it does send: the
+// gains of flat sources (they are attenuated here) and, with a Doppler level below 1, velocities.
+TEST_F(Loopback, ListenerMovesReachTheValuesThatDependOnTheListener) {
+    const SourceHandle flat = audio.createSource({.clip = tone,
+                                                  .spatialBlend = 0.25f,
+                                                  .minDistance = 2.0f,
+                                                  .maxDistance = 30.0f,
+                                                  .rolloff = RolloffMode::Linear,
+                                                  .loop = true,
+                                                  .position = {0, 0, 16}});
+    const SourceHandle moving = audio.createSource({.clip = tone,
+                                                    .spatialBlend = 1.0f,
+                                                    .dopplerLevel = 0.5f,
+                                                    .loop = true,
+                                                    .position = {0, 0, 4},
+                                                    .velocity = {0, 0, -10}});
+    audio.play(flat);
+    audio.play(moving);
+    const ALuint flatId = audio.nativeSourceId(flat);
+    const ALuint movingId = audio.nativeSourceId(moving);
+    struct Step {
+        Vec3 listener;
+        Vec3 listenerVelocity;
+    };
+    for (const Step& step : {Step{{0, 0, 10}, {0, 0, 0}}, Step{{0, 0, 10}, {0, 0, 4}},
+                             Step{{3, 0, -8}, {0, 0, 4}}, Step{{0, 0, 0}, {0, 0, 0}}}) {
+        audio.setListenerPosition(step.listener);
+        audio.setListenerVelocity(step.listenerVelocity);
+        audio.update(0.0);
+        const float d = glm::distance(step.listener, Vec3(0, 0, 16));
+        EXPECT_NEAR(sourcef(flatId, AL_GAIN), audioDistanceGain(RolloffMode::Linear, d, 2, 30, 0.25f),
+                    1e-6f)
+            << "listener at z " << step.listener.z;
+        const Vec3 v = step.listenerVelocity + 0.5f * (Vec3(0, 0, -10) - step.listenerVelocity);
+        EXPECT_EQ(sourcev(movingId, AL_VELOCITY), Vec3(v.x, v.y, -v.z));
+        EXPECT_EQ(sourcev(movingId, AL_POSITION), Vec3(0, 0, -4)) << "a 3D position is its own";
+    }
+}
+
 TEST_F(Loopback, ListenerVolumeZeroSilencesEverythingUntilRestored) {
     const SourceHandle flat = audio.createSource({.clip = tone, .loop = true});
     const SourceHandle spatial =

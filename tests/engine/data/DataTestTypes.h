@@ -87,6 +87,14 @@ public:
     Ref<Target> prefabTarget;
 };
 
+// Fields with constraints: sizes of 0 or more, a sound under the assets folder.
+class Bounded : public Component {
+public:
+    Vec3 size{1.0f};
+    float radius = 0.5f;
+    std::string clip;
+};
+
 inline void registerDataTestTypes() {
     TypeRegistry& r = TypeRegistry::instance();
     r.add<Target>("Target", [](TypeBuilder<Target>& b) {
@@ -124,6 +132,14 @@ inline void registerDataTestTypes() {
     });
     r.add<Spawner>("Spawner", [](TypeBuilder<Spawner>& b) {
         b.field("prefab", &Spawner::prefab).field("prefabTarget", &Spawner::prefabTarget);
+    });
+    r.add<Bounded>("Bounded", [](TypeBuilder<Bounded>& b) {
+        b.field("size", &Bounded::size)
+            .atLeast(0.0f)
+            .field("radius", &Bounded::radius)
+            .atLeast(0.0f)
+            .field("clip", &Bounded::clip)
+            .asset();
     });
 }
 

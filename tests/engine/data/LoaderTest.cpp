@@ -1,12 +1,18 @@
-#include <deque>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+#include <deque>
+#include <fstream>
 
 #include <glm/gtc/epsilon.hpp>
 #include <map>
 
 #include "DataTestTypes.h"
+#include "engine/core/AssetPath.h"
 #include "engine/data/SceneLoader.h"
 #include "engine/math/Math.h"
+#include "tests/support/TestSupport.h"
 
 namespace datatest {
 namespace {
@@ -557,6 +563,80 @@ std::vector<BadCase> badCases() {
          "",
          "children",
          "objects nested more than 200 levels deep"},
+        {"absolute prefab path",
+         keep(objectsScene(R"({"prefab": "/etc/passwd", "name": "N"})")),
+         {},
+         kTestFile,
+         "N",
+         "",
+         "prefab",
+         "prefab path '/etc/passwd': an absolute path"},
+        {"prefab path leaving the assets folder",
+         keep(objectsScene(R"({"prefab": "prefabs/../../outside.prefab.json", "name": "N"})")),
+         {{"outside.prefab.json", R"({"prefab": {"name": "Outside"}})"}},
+         kTestFile,
+         "N",
+         "",
+         "prefab",
+         "a path that leaves the assets folder"},
+        {"template path leaving the assets folder",
+         keep(inSlider(
+             R"({"type": "Spawner", "fields": {"prefab": {"prefab": "../x.prefab.json"}}})")),
+         {},
+         kTestFile,
+         "Canvas/Panel/Slider",
+         "Spawner",
+         "prefab",
+         "prefab path '../x.prefab.json': a path that leaves the assets folder"},
+        {"asset field with an absolute path",
+         keep(inSlider(R"({"type": "Bounded", "fields": {"clip": "/dev/zero"}})")),
+         {},
+         kTestFile,
+         "Canvas/Panel/Slider",
+         "Bounded",
+         "clip",
+         "asset path '/dev/zero': an absolute path"},
+        {"negative size",
+         keep(inSlider(R"({"type": "Bounded", "fields": {"size": [1, -2, 1]}})")),
+         {},
+         kTestFile,
+         "Canvas/Panel/Slider",
+         "Bounded",
+         "size",
+         "expected every number to be at least 0, got an array of 3 with a smaller one"},
+        {"negative radius",
+         keep(inSlider(R"({"type": "Bounded", "fields": {"radius": -0.5}})")),
+         {},
+         kTestFile,
+         "Canvas/Panel/Slider",
+         "Bounded",
+         "radius",
+         "expected a number to be at least 0, got the number -0.5"},
+        {"size beyond a float",
+         keep(inSlider(R"({"type": "Bounded", "fields": {"size": [1e308, 1, 1]}})")),
+         {},
+         kTestFile,
+         "Canvas/Panel/Slider",
+         "Bounded",
+         "size",
+         "expected [x, y, z], got an array of 3 (a number beyond a float's range)"},
+        {"position beyond a float",
+         keep(objectsScene(R"({"name": "A", "position": [0, 1e308, 0]})")),
+         {},
+         kTestFile,
+         "A",
+         "",
+         "position",
+         "a number beyond a float's range"},
+        {"duplicate key",
+         keep(objectsScene(
+             R"({"name": "A", "components": [{"type": "Marker", "fields": {"value": 1, "value": 2}}]})")),
+         {},
+         kTestFile,
+         "",
+         "",
+         "",
+         "duplicate key \"value\" in an object at objects[0].components[0].fields"},
         {"prefab ids are local to the prefab",
          keep(objectsScene(
              R"({"id": "outer", "name": "Outer"}, {"prefab": "prefabs/P.prefab.json"})")),
@@ -616,6 +696,57 @@ INSTANTIATE_TEST_SUITE_P(Table, BadInput, ::testing::Range<std::size_t>(0, badCa
                                  if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return name;
                          });
+
+// Files on disk that a prefab path may name but the loader must not read: each is refused with
+// the scene, the object and the path, without blocking or reading without end.
+TEST_F(Loader, PrefabPathsOnDiskMustBeRegularFilesInsideTheAssetsFolder) {
+    namespace fs = std::filesystem;
+    const testsupport::TempDir temp("sortie-loader-disk");
+    const fs::path base = temp.path();
+    const fs::path assets = base / "assets";
+    fs::create_directories(assets / "prefabs" / "Folder.prefab.json");
+    std::ofstream(base / "Outside.prefab.json") << R"({"prefab": {"name": "Outside"}})";
+    std::ofstream(assets / "prefabs" / "Fine.prefab.json") << R"({"prefab": {"name": "Fine"}})";
+    fs::create_symlink(base / "Outside.prefab.json", assets / "prefabs" / "Link.prefab.json");
+    ASSERT_EQ(::mkfifo((assets / "prefabs" / "Pipe.prefab.json").c_str(), 0600), 0);
+    // Sparse: the size is what matters, not the bytes.
+    std::ofstream(assets / "prefabs" / "Huge.prefab.json").close();
+    fs::resize_file(assets / "prefabs" / "Huge.prefab.json", kMaxAssetBytes + 1);
+
+    struct Case {
+        const char* prefab;
+        const char* message;  // contained in the problem's message; null: loads
+    };
+    const Case cases[] = {
+        {"prefabs/Fine.prefab.json", nullptr},
+        {"prefabs/Folder.prefab.json", "a directory, not a file"},
+        {"prefabs/Pipe.prefab.json", "not a regular file"},
+        {"prefabs/Huge.prefab.json", "larger than the 64 MB an asset may have"},
+        {"prefabs/Link.prefab.json", "leaves the assets folder (through a link)"},
+        {"prefabs/Missing.prefab.json", "not found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefab);
+        AssetProblems found;
+        ParseOptions options;
+        options.assetsRoot = assets;
+        const SceneDescription d = parseSceneText(
+            objectsScene(std::string(R"({"name": "Holder", "children": [{"prefab": ")") + c.prefab +
+                         R"(", "name": "Inst"}]})"),
+            kTestFile, found, options);
+        if (!c.message) {
+            EXPECT_TRUE(d.ok) << summarizeProblems(found);
+            continue;
+        }
+        EXPECT_FALSE(d.ok);
+        ASSERT_EQ(found.size(), 1u) << summarizeProblems(found, 5);
+        EXPECT_EQ(found[0].file, kTestFile);
+        EXPECT_EQ(found[0].objectPath, "Holder/Inst");
+        EXPECT_EQ(found[0].field, "prefab");
+        EXPECT_NE(found[0].message.find(c.prefab), std::string::npos) << found[0].message;
+        EXPECT_NE(found[0].message.find(c.message), std::string::npos) << found[0].message;
+    }
+}
 
 TEST_F(Loader, EveryProblemOfAFileIsCollectedOnce) {
     // Three mistakes, one in a prefab used twice: three problems, not four.

@@ -29,6 +29,9 @@ TEST(Validator, ReportsEveryProblemOfEveryAssetOnceInAStableOrder) {
             "registered)",
         scenes +
             "Broken.scene.json: Other: Marker.value: expected an integer, got the string \"high\"",
+        scenes +
+            "Broken.scene.json: Enemy: Everything.onUse[0]: \"operation\": Target has no operation "
+            "'DieFunction' (it has: Ping, SetLevel, SetVolume, SetFlag, Say)",
         scenes + "build.json: scenes: scene 'Missing' has no file " + scenes + "Missing.scene.json",
         scenes +
             "Orphan.scene.json: warning: scene file not in the build list (it cannot be loaded by "

@@ -142,6 +142,43 @@ TEST_F(NavCacheTest, DamagedFilesAreIgnoredAndRebuilt) {
     }
 }
 
+// An entry that cannot be read at all is a miss with a warning, never a failed build.
+TEST_F(NavCacheTest, AnEntryThatCannotBeReadIsAMissAndTheMeshIsBuilt) {
+    struct Case {
+        const char* name;
+        void (*plant)(const fs::path& entry);
+    };
+    const Case cases[] = {
+        {"a directory", [](const fs::path& entry) { fs::create_directories(entry / "x"); }},
+        {"a file without read permission",
+         [](const fs::path& entry) {
+             std::ofstream(entry) << "x";
+             fs::permissions(entry, fs::perms::none);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        NavMeshCache cache(dir_, 0);
+        const fs::path entry = cache.pathFor(navCacheKey(geometry_, settings_));
+        c.plant(entry);
+        if (c.plant == cases[1].plant && ::access(entry.c_str(), R_OK) == 0)
+            continue;  // running as root: permissions do not stop a read
+        warnings_.clear();
+        const NavBuildResult r = buildOrLoad(geometry_, settings_, &cache);
+        EXPECT_TRUE(r.ok()) << r.message;
+        EXPECT_FALSE(r.fromCache);
+        EXPECT_EQ(cache.stats().misses, 1);
+        ASSERT_FALSE(warnings_.empty());
+        EXPECT_NE(warnings_[0].find("navigation cache: cannot read " + entry.string()),
+                  std::string::npos)
+            << warnings_[0];
+        std::error_code ec;
+        fs::permissions(entry, fs::perms::owner_all, ec);
+    }
+}
+
 TEST_F(NavCacheTest, MeshesKeptInMemoryServeLoadsWithoutReadingTheirFiles) {
     NavMeshCache cache(dir_, 2);
     const NavBuildResult built = buildOrLoad(geometry_, settings_, &cache);

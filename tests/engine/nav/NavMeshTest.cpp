@@ -383,8 +383,7 @@ TEST(NavMeshData, DamagedBlobsAreRejected) {
 
 TEST(NavObj, LoadsALevelMeshThatBuilds) {
     const std::filesystem::path path =
-        std::filesystem::path(SORTIE_SOURCE_DIR) / "../shared/data/meshes/nav_test.obj";
-    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no " << path;
+        std::filesystem::path(SORTIE_SOURCE_DIR) / "bench/nav/meshes/nav_test.obj";
     NavGeometry g;
     std::string error;
     ASSERT_TRUE(loadObjInto(g, path, &error)) << error;

@@ -279,7 +279,7 @@ TEST(SettingsStoreProcess, QuittingWhileWritesFailNamesTheValuesThatWereNotSaved
 }
 
 // As on a full disk at start-up: the store loads what the file holds, its journal included, and
-// says once that changes hold for the run only.
+// says once that changes hold for the run only (at open, or at the first write that fails).
 TEST(SettingsStoreProcess, AFullDiskAtStartUpLoadsTheStoredValuesReadOnly) {
     TempDir dir;
     {
@@ -308,10 +308,10 @@ TEST(SettingsStoreProcess, AFullDiskAtStartUpLoadsTheStoredValuesReadOnly) {
     const int status = child.wait();
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     const auto lines = child.lines();
-    EXPECT_EQ(withPrefix(lines, "persistent "), std::vector<std::string>{"persistent 0"});
     EXPECT_EQ(withPrefix(lines, "Coins "), (std::vector<std::string>{"Coins 1234", "Coins 9"}));
     EXPECT_EQ(withPrefix(lines, "Name "), std::vector<std::string>{"Name ace"});
-    EXPECT_EQ(countContaining(lines, "loaded its values, changes hold until the game quits"), 1u);
+    EXPECT_EQ(countContaining(lines, "until the game quits"), 1u);
+    EXPECT_EQ(countContaining(lines, "\"Coins\" was not saved"), 1u);
     EXPECT_EQ(countContaining(lines, "cannot use"), 0u);
 
     EXPECT_EQ(prefs_test::readFile(dir.db()), before);
@@ -320,6 +320,45 @@ TEST(SettingsStoreProcess, AFullDiskAtStartUpLoadsTheStoredValuesReadOnly) {
     ASSERT_TRUE(store.open(dir.path()));
     EXPECT_EQ(store.getInt("Coins"), 1234);
     EXPECT_EQ(store.getString("Name"), "ace");
+}
+
+// A killed game's journal in a directory that can only be read: its values still load.
+TEST(SettingsStoreProcess, AJournalInADirectoryThatCannotBeWrittenIsReadToo) {
+    TempDir dir;
+    {
+        SettingsStore store;
+        ASSERT_TRUE(store.open(dir.path()));
+        store.setInt("Coins", 5);
+    }
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(dir.db().c_str(), &db), SQLITE_OK);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "PRAGMA wal_autocheckpoint=0; "
+                               "INSERT INTO prefs VALUES('Name', 'ace')",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    std::filesystem::remove(dir.path() / "settings.db-shm");
+    const bool root = ::geteuid() == 0;
+    ASSERT_EQ(::chmod(dir.path().c_str(), root ? 0755 : 0555), 0);
+    for (const char* f : {"settings.db", "settings.db-wal"})
+        ASSERT_EQ(::chmod((dir.path() / f).c_str(), root ? 0644 : 0444), 0);
+
+    Helper child("readonly", dir.path());
+    ASSERT_TRUE(child.started());
+    child.readAll();
+    const int status = child.wait();
+    ::chmod(dir.path().c_str(), 0755);
+    const auto lines = child.lines();
+    if (!lines.empty() && lines[0].starts_with("skip")) GTEST_SKIP() << lines[0];
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(withPrefix(lines, "persistent "), std::vector<std::string>{"persistent 0"});
+    EXPECT_EQ(withPrefix(lines, "Coins ").front(), "Coins 5");
+    EXPECT_EQ(withPrefix(lines, "Name ").front(), "Name ace") << "the journal's value";
+    EXPECT_EQ(countContaining(lines, "cannot use"), 0u);
 }
 
 }  // namespace

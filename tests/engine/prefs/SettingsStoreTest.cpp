@@ -345,11 +345,18 @@ TEST(SettingsStore, OpenCreatesMissingDirectories) {
 
 // ---- groups of writes ----
 
-// What another connection reads from the file right now (committed values only).
+// What a game killed right now would find: a copy of the database and its log, read by bare
+// SQLite (the store itself holds the file exclusively while it is open).
 std::optional<std::int64_t> fileInt(const std::filesystem::path& db, const char* key) {
+    const TempDir copy;
+    for (const char* suffix : {"", "-wal"}) {
+        std::error_code ec;
+        std::filesystem::copy_file(db.string() + suffix,
+                                   copy.path().string() + "/settings.db" + suffix, ec);
+    }
     sqlite3* raw = nullptr;
     std::optional<std::int64_t> out;
-    if (sqlite3_open_v2(db.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    if (sqlite3_open_v2(copy.db().c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
         sqlite3_stmt* s = nullptr;
         sqlite3_prepare_v2(raw, "SELECT value FROM prefs WHERE key = ?1", -1, &s, nullptr);
         sqlite3_bind_text(s, 1, key, -1, SQLITE_STATIC);

@@ -11,12 +11,14 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/data/AssetValidator.h"
 #include "engine/data/SceneManager.h"
 #include "engine/math/Math.h"
 #include "engine/nav/NavBuilder.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/NavigationSystem.h"
 #include "tests/engine/world/WorldTestFixture.h"
+#include "tests/support/TestSupport.h"
 
 namespace engine::worldtest {
 namespace {
@@ -305,3 +307,44 @@ TEST_F(SceneBakeTest, BadNavigationSettingsFailTheLoad) {
 
 }  // namespace
 }  // namespace engine::worldtest
+
+namespace engine {
+namespace {
+
+// `sortie validate` refuses what a load would refuse before building the mesh.
+TEST(NavValidation, ValidateRunsTheNavigationChecksOfALoad) {
+    namespace fs = std::filesystem;
+    registerWorldTypes();
+    const testsupport::TempDir temp("sortie-nav-validate");
+    const fs::path assets = temp.path();
+    fs::create_directories(assets / "scenes");
+    auto scene = [&](const std::string& name, const std::string& settings) {
+        std::ofstream(assets / "scenes" / (name + ".scene.json"))
+            << R"({"scene": ")" << name << R"(", "settings": )" << settings
+            << R"(, "objects": [{"name": "Floor", "components": [{"type": "BoxCollider", )"
+            << R"("fields": {"size": [10, 1, 10]}}]}]})";
+    };
+    scene("Good", R"({"navigation": {"agentRadius": 0.4}})");
+    scene("Negative", R"({"navigation": {"agentRadius": -1}})");
+    scene("Wrong", R"({"navigation": {"cellSize": "fine"}})");
+    scene("NotAnObject", R"({"navigation": 3})");
+    std::ofstream(assets / "scenes" / "build.json")
+        << R"({"scenes": ["Good", "Negative", "Wrong", "NotAnObject"]})";
+
+    std::vector<std::string> errors;
+    for (const AssetProblem& p : validateAssets(assets))
+        if (p.isError()) errors.push_back(p.describe());
+    const std::string scenes = (assets / "scenes").string() + "/";
+    ASSERT_EQ(errors.size(), 3u) << testing::PrintToString(errors);
+    EXPECT_NE(errors[0].find(scenes + "Negative.scene.json: settings.navigation: "),
+              std::string::npos)
+        << errors[0];
+    EXPECT_NE(errors[0].find("agentRadius"), std::string::npos) << errors[0];
+    EXPECT_EQ(errors[1],
+              scenes + "Wrong.scene.json: settings.navigation.cellSize: expected a number");
+    EXPECT_EQ(errors[2],
+              scenes + "NotAnObject.scene.json: settings.navigation: expected an object");
+}
+
+}  // namespace
+}  // namespace engine

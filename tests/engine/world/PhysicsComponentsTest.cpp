@@ -14,6 +14,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "tests/engine/world/WorldTestFixture.h"
+#include "tests/support/TestSupport.h"
 
 namespace engine::worldtest {
 namespace {
@@ -22,7 +23,6 @@ namespace {
 constexpr int kPlayerLayer = 8;
 constexpr int kTriggersLayer = 12;
 constexpr int kObstacleLayer = 13;
-
 
 class PhysicsComponentsTest : public WorldTest {
 protected:
@@ -174,9 +174,8 @@ TEST_F(PhysicsComponentsTest, QueriesSkipTriggersUnlessAskedAndSortAllHits) {
 
 TEST_F(PhysicsComponentsTest, MeshCollidersFromInlineTrianglesAndObjAssets) {
     // Mesh assets come from the assets folder only: this world's is a temporary one.
-    const std::filesystem::path assets = std::filesystem::temp_directory_path() /
-                                         ("sortie-world-assets-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(assets);
+    const testsupport::TempDir temp("sortie-world-assets");
+    const std::filesystem::path& assets = temp.path();
     world_ = std::make_unique<World>();
     WorldServicesConfig config = testConfig();
     config.assetsDir = assets;
@@ -200,7 +199,6 @@ TEST_F(PhysicsComponentsTest, MeshCollidersFromInlineTrianglesAndObjAssets) {
     EXPECT_EQ(hit.collider(), &fileMesh);
     EXPECT_FALSE(Physics::raycast({32, 5, 0}, kVecDown, hit));
     EXPECT_FALSE(Physics::raycast({40, 5, 0}, kVecDown, hit));
-    std::filesystem::remove_all(assets);
 
     // New triangles with the old counts (the quad raised by 2 m) are a new shape.
     inlineMesh.setTriangles({{-1, 2, -1}, {-1, 2, 1}, {1, 2, 1}, {1, 2, -1}}, {0, 1, 2, 0, 2, 3});

@@ -73,6 +73,19 @@ TEST_F(SoldierTest, SilentShotsAreNotHeardAndOutOfRangeIsNotSeen) {
     EXPECT_EQ(far.soldier->state, Soldier::State::Idle);
 }
 
+TEST_F(SoldierTest, ASoldierShotFromBeyondItsSightAndHearingTurnsAndKeepsLooking) {
+    SoldierParts s = soldierAt(60.0f, 0.0f);  // beyond sight (45) and hearing (35), facing away
+    seconds(0.5f);
+    s.health->applyDamage(10.0f, rig.player->transform().position());
+    seconds(1.0f);  // several thinks later
+    EXPECT_EQ(s.soldier->state, Soldier::State::Alert);
+    EXPECT_LT(s.soldier->transform().forward().z, -0.9f);  // turned towards the shot
+    seconds(s.soldier->forgetTime - 1.0f);
+    EXPECT_EQ(s.soldier->state, Soldier::State::Alert);
+    seconds(1.5f);  // nothing seen or heard since: it gives up
+    EXPECT_EQ(s.soldier->state, Soldier::State::Idle);
+}
+
 TEST_F(SoldierTest, OutOfSightAndEarshotItForgetsThePlayerAfterForgetTime) {
     // Alerted by sight, or by gunfire from behind a wall; then nothing more is seen or heard.
     struct Case {

@@ -128,6 +128,32 @@ TEST_F(WeaponsTest, GrenadesRunOutAndThrowsWaitForTheOffhandAnimation) {
     EXPECT_EQ(rig.grenade->ammo, 0);
 }
 
+TEST_F(WeaponsTest, HeldFireKeepsEachGunsOwnRateAtAnyFrameStep) {
+    floor();
+    makeRig();
+    frame();
+    WeaponBehavior& gun = *rig.guns[0];
+    struct Case {
+        float rate;
+        float step;
+    };
+    // Rates that all rounded to six frames at 60 Hz, and one faster than a frame.
+    for (const Case c : {Case{0.085f, kStep}, Case{0.09f, kStep}, Case{0.1f, kStep},
+                         Case{0.085f, 1.0f / 30.0f}, Case{0.01f, kStep}}) {
+        SCOPED_TRACE(testing::Message() << "rate " << c.rate << " step " << c.step);
+        gun.bulletsPerClip = gun.bulletsLeft = 10000;
+        gun.fireRate = c.rate;
+        gun.lastFireTime = -10.0f;
+        const int before = gun.shotsFired;
+        const int steps = static_cast<int>(3.0f / c.step + 0.5f);
+        input->scripted().hold("Fire", steps);
+        for (int i = 0; i < steps; ++i) world->stepFixed(c.step);
+        // The first shot at once, then one every `rate` while the 3 s last.
+        EXPECT_NEAR(gun.shotsFired - before, 1 + static_cast<int>((3.0f - c.step) / c.rate), 1);
+        frames(30);
+    }
+}
+
 TEST_F(WeaponsTest, ClipEmptiesReloadsFromReserveAndRespectsFireRate) {
     floor();
     makeRig();

@@ -107,6 +107,27 @@ TEST_F(AnalyticsTest, EventsAreRecordedInOrderWithTheClockAndTheCollectionStateA
     EXPECT_EQ(AnalyticsDevice::eventCount("MemoryOnly"), 1);
 }
 
+// A long game keeps its events in the file only, so memory does not grow by every event.
+TEST_F(AnalyticsTest, EventsNotKeptInMemoryStillReachTheFile) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("sortie-analytics-file-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::filesystem::remove(dir / AnalyticsDevice::kEventsFileName);
+    AnalyticsDevice::setDataDirectory(dir);
+    AnalyticsDevice::keepEventsInMemory(false);
+    for (int i = 0; i < 3; ++i) Analytics::logEvent("Start_Mode_1_Level_1");
+    EXPECT_EQ(AnalyticsDevice::eventCount(), 0);
+    std::ifstream in(dir / AnalyticsDevice::kEventsFileName);
+    int lines = 0;
+    for (std::string l; std::getline(in, l);)
+        lines += l.find("Start_Mode_1_Level_1") != std::string::npos;
+    EXPECT_EQ(lines, 3);
+    std::filesystem::remove_all(dir);
+    AnalyticsDevice::reset();
+    Analytics::logEvent("Kept");
+    EXPECT_EQ(AnalyticsDevice::eventCount("Kept"), 1) << "reset() keeps events again";
+}
+
 TEST_F(AnalyticsTest, TheEnvironmentChoosesTheOutcomeAndABadValueIsOneError) {
     engine::LogCapture log;
     ::setenv(AnalyticsDevice::kOutcomeVariable, "UnavailableDisabled", 1);

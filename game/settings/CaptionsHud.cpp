@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/TypeRegistry.h"
@@ -9,8 +10,10 @@
 #include "engine/render/Camera.h"
 #include "engine/ui/Text.h"
 #include "game/mission/CombatFeedback.h"
+#include "game/npc/AI.h"
 #include "game/settings/PlayerSettings.h"
 #include "kit/enemy/Soldier.h"
+#include "kit/npc/NPCAttack.h"
 #include "kit/player/Effects.h"
 #include "kit/player/PlayerBody.h"
 
@@ -49,7 +52,8 @@ void CaptionsHud::listen(float now) {
     const Camera* eye = Camera::main();
     const Vec3 forward = eye ? eye->transform().forward() : player->transform().forward();
 
-    // Soldiers: each new shot is heard; new soldiers join at their count, so old shots are not.
+    // Soldiers and agents: each new shot or voice is heard; newcomers join at their counts, so
+    // what they did before is not.
     if (now >= nextScan_) {
         nextScan_ = now + kRescanSeconds;
         for (kit::Soldier* s : world().findObjectsOfType<kit::Soldier>()) {
@@ -57,7 +61,17 @@ void CaptionsHud::listen(float now) {
                                            [s](const Heard& h) { return h.soldier.get() == s; });
             if (!known) soldiers_.push_back({s, s->shotsFired});
         }
+        for (AI* ai : world().findObjectsOfType<AI>()) {
+            const bool known = std::any_of(agents_.begin(), agents_.end(),
+                                           [ai](const Agent& a) { return a.ai.get() == ai; });
+            if (known) continue;
+            kit::NPCAttack* gun = ai->NPCAttackComponent.get();
+            engine::AudioSource* voice = ai->vocalFx.get();
+            agents_.push_back(
+                {ai, gun, voice, gun ? gun->shotsFired : 0, voice ? voice->startCount() : 0});
+        }
     }
+    listenToAgents(at, forward);
     std::erase_if(soldiers_, [](const Heard& h) { return !h.soldier; });
     for (Heard& h : soldiers_) {
         if (h.soldier->shotsFired == h.shots) continue;
@@ -80,6 +94,29 @@ void CaptionsHud::listen(float now) {
     }
 }
 
+void CaptionsHud::listenToAgents(const Vec3& at, const Vec3& forward) {
+    std::erase_if(agents_, [](const Agent& a) { return !a.ai; });
+    for (Agent& a : agents_) {
+        AI& ai = *a.ai;
+        // Faction 1 is the player's side: its shots are no enemy fire.
+        if (a.gun && a.gun->shotsFired != a.shots) {
+            a.shots = a.gun->shotsFired;
+            if (ai.factionNum != 1)
+                say("[Enemy fire, " + sideWords(at, forward, ai.transform().position()) + "]");
+        }
+        if (!a.voice || a.voice->startCount() == a.voiceStarts) continue;
+        a.voiceStarts = a.voice->startCount();
+        const std::string& clip = a.voice->clip;
+        if (clip.empty() || ai.factionNum != 1) continue;
+        if (clip == ai.stayFx1 || clip == ai.stayFx2)
+            say("[Order acknowledged: holding here]");
+        else if (clip == ai.followFx1 || clip == ai.followFx2)
+            say("[Order acknowledged: following you]");
+        else if (clip == ai.moveToFx1 || clip == ai.moveToFx2)
+            say("[Order acknowledged: moving there]");
+    }
+}
+
 void CaptionsHud::show() {
     if (!text) return;
     std::string all;
@@ -98,6 +135,7 @@ void CaptionsHud::LateUpdate() {
         on_ = on;
         lines_.clear();
         soldiers_.clear();
+        agents_.clear();
         grenadesSaid_.clear();
         nextScan_ = -1.0f;
         show();

@@ -1,10 +1,13 @@
 #pragma once
 // Captions for the sounds that tell a player something, while the Captions setting is on (it is
-// off by default): enemy fire with the side it comes from, and a grenade landing near. Each line
-// stays `seconds`; the newest is at the bottom, at most kMaxLines.
+// off by default): enemy fire with the side it comes from (soldiers, and NPC agents that are not
+// of the player's faction), a grenade landing near, and a friendly agent acknowledging an order
+// (its stay, follow or move voice). Each line stays `seconds`; the newest is at the bottom, at
+// most kMaxLines.
 //
-// It reads what the kit already keeps (each soldier's shot count and position, the thrown
-// grenades) and changes nothing there. With captions off it does no work beyond one comparison.
+// It reads what the kit and the agents already keep (shot counts and positions, the thrown
+// grenades, the voice source's plays and clip) and changes nothing there. With captions off it
+// does no work beyond one comparison.
 //
 // Fields, in registry order: player (the player body), text (the caption lines), seconds,
 // grenadeRange (metres: a grenade landing closer is captioned).
@@ -20,13 +23,19 @@
 namespace engine {
 class Text;
 }
+namespace engine {
+class AudioSource;
+}
 namespace kit {
+class NPCAttack;
 class PlayerBody;
 class Soldier;
 class ThrownGrenade;
 }  // namespace kit
 
 namespace game {
+
+class AI;
 
 class CaptionsHud final : public engine::Behaviour {
 public:
@@ -56,11 +65,20 @@ private:
         engine::Ref<kit::Soldier> soldier;
         int shots;
     };
+    struct Agent {
+        engine::Ref<AI> ai;
+        engine::Ref<kit::NPCAttack> gun;
+        engine::Ref<engine::AudioSource> voice;
+        int shots;
+        int voiceStarts;
+    };
+    void listenToAgents(const engine::Vec3& at, const engine::Vec3& forward);
     void listen(float now);
     void show();
 
     std::deque<Line> lines_;
     std::vector<Heard> soldiers_;
+    std::vector<Agent> agents_;
     std::vector<engine::Ref<kit::ThrownGrenade>> grenadesSaid_;
     float nextScan_ = -1.0f;
     bool dirty_ = false;

@@ -132,7 +132,13 @@ void SettingsScreen::build() {
     GameObject& general = stretched(w, p, "General");
     general_ = &general;
     int left = 0, right = 0;
-    for (const SettingSpec& s : settingSpecs()) {
+    // Made column by column, so Tab and the arrows walk down the left column, then the right.
+    std::vector<const SettingSpec*> order;
+    for (const bool right : {false, true})
+        for (const SettingSpec& s : settingSpecs())
+            if (inRightColumn(s.id) == right) order.push_back(&s);
+    for (const SettingSpec* spec : order) {
+        const SettingSpec& s = *spec;
         const bool second = inRightColumn(s.id);
         const float x = second ? 320.0f : -320.0f;
         const float y = 185.0f - 62.0f * static_cast<float>(second ? right++ : left++);

@@ -28,7 +28,6 @@
 #include "engine/prefs/Prefs.h"
 #include "engine/prefs/SettingsStore.h"
 #include "game/GameTypes.h"
-#include "kit/KitLayers.h"
 #include "game/camera/CameraControl.h"
 #include "kit/KitLayers.h"
 

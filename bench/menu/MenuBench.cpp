@@ -14,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/common/BenchMain.h"
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -147,4 +149,4 @@ BENCHMARK_CAPTURE(splashToFirstMission, warm, false)->Unit(benchmark::kMilliseco
 
 }  // namespace
 
-BENCHMARK_MAIN();
+SORTIE_BENCHMARK_MAIN()

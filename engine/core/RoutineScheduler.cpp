@@ -61,6 +61,7 @@ RoutineHandle RoutineScheduler::start(Behaviour& owner, Routine routine, const c
     owner.firstRoutine_ = index;
 
     const RoutineHandle handle(index, generation);
+    const ResumingHere here(*this);
     resume(state);
     return handle;
 }
@@ -69,11 +70,7 @@ void RoutineScheduler::resume(RoutineState& state) {
     state.wait = RoutineWait::None;
     state.resuming = true;
     const auto h = Routine::Handle::from_promise(static_cast<Routine::promise_type&>(state));
-    // Another world's routine may be running (one world's routine starting one in another).
-    RoutineScheduler* const outer = resuming_;
-    resuming_ = this;
-    h.resume();
-    resuming_ = outer;
+    h.resume();  // inside a ResumingHere of this scheduler
     state.resuming = false;
     if (state.stopRequested || h.done()) finish(state);
 }
@@ -97,6 +94,7 @@ void RoutineScheduler::finish(RoutineState& state) {
     freeSlots_.push_back(index);
     --live_;
     h.destroy();  // the state goes with the frame
+    const ResumingHere here(*this);
     for (const RoutineHandle& w : waiters)
         if (RoutineState* ws = stateFor(w); ws && ws->wait == RoutineWait::Routine && !ws->resuming)
             resume(*ws);
@@ -165,6 +163,7 @@ void RoutineScheduler::beginFrame() {
 }
 
 void RoutineScheduler::resumeDue() {
+    const ResumingHere here(*this);
     // A due entry whose generation still matches is the wait its routine is in: a routine waits
     // in one queue at a time, and ending changes the generation.
     for (const FrameWait& w : dueFrame_) {

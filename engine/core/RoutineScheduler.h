@@ -135,6 +135,15 @@ private:
     void dropStaleTimedWaits();
 
     static inline RoutineScheduler* resuming_ = nullptr;  // routines run on the main thread
+    // Makes this the resuming scheduler for a scope that resumes routines (another world's
+    // routine may be the one running now: one world's routine starting one in another).
+    struct ResumingHere {
+        explicit ResumingHere(RoutineScheduler& s) : outer(resuming_) { resuming_ = &s; }
+        ~ResumingHere() { resuming_ = outer; }
+        ResumingHere(const ResumingHere&) = delete;
+        ResumingHere& operator=(const ResumingHere&) = delete;
+        RoutineScheduler* outer;
+    };
     World& world_;
     const TimeState& time_;
     std::vector<Slot> slots_;

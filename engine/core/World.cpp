@@ -195,22 +195,33 @@ void World::dontDestroyOnLoad(GameObject& object) {
 }
 
 void World::callDestroyHooks(GameObject& object) {
-    // OnDisable for what is enabled, then OnDestroy for what has woken, children first.
-    std::vector<Transform*> children = object.transform_->children_;
-    for (Transform* c : children) callDestroyHooks(c->gameObject());
-    std::vector<Behaviour*> behaviours;
+    // OnDisable for what is enabled, then OnDestroy for what has woken, children first. Hooks
+    // may change the hierarchy: the children and behaviours are taken as they are now, by index
+    // into the shared stacks (which the recursion may grow and move).
+    const std::size_t childBase = destroyChildren_.size();
+    const auto& children = object.transform_->children_;
+    destroyChildren_.insert(destroyChildren_.end(), children.begin(), children.end());
+    const std::size_t childEnd = destroyChildren_.size();
+    for (std::size_t i = childBase; i < childEnd; ++i)
+        callDestroyHooks(destroyChildren_[i]->gameObject());
+    destroyChildren_.resize(childBase);
+
+    const std::size_t base = destroyBehaviours_.size();
     for (auto& c : object.components_)
-        if (auto* b = componentCast<Behaviour>(c.get())) behaviours.push_back(b);
-    for (Behaviour* b : behaviours)
-        if (b->onEnableCalled_) disableBehaviour(*b);
+        if (auto* b = componentCast<Behaviour>(c.get())) destroyBehaviours_.push_back(b);
+    const std::size_t end = destroyBehaviours_.size();
+    for (std::size_t i = base; i < end; ++i)
+        if (destroyBehaviours_[i]->onEnableCalled_) disableBehaviour(*destroyBehaviours_[i]);
     object.activeInHierarchy_ = false;
-    for (Behaviour* b : behaviours) {
+    for (std::size_t i = base; i < end; ++i) {
+        Behaviour* b = destroyBehaviours_[i];
         scheduler_.stopAll(*b);
         if (b->awoken_) {
             b->awoken_ = false;
             b->OnDestroy();
         }
     }
+    destroyBehaviours_.resize(base);
 }
 
 void World::destroyNow(GameObject& object) {
@@ -235,8 +246,13 @@ void World::destroyNow(GameObject& object) {
 
 void World::eraseObject(GameObject& object) {
     // Children first; the vector of owners shrinks as we go.
-    std::vector<Transform*> children = object.transform_->children_;
-    for (Transform* c : children) eraseObject(c->gameObject());
+    const std::size_t childBase = destroyChildren_.size();
+    const auto& children = object.transform_->children_;
+    destroyChildren_.insert(destroyChildren_.end(), children.begin(), children.end());
+    const std::size_t childEnd = destroyChildren_.size();
+    for (std::size_t i = childBase; i < childEnd; ++i)
+        eraseObject(destroyChildren_[i]->gameObject());
+    destroyChildren_.resize(childBase);
     for (auto& c : object.components_)
         if (auto* b = componentCast<Behaviour>(c.get())) unlistBehaviour(*b);
     const std::size_t index = object.storageIndex_;

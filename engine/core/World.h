@@ -182,6 +182,10 @@ private:
     std::uint64_t layerChanges_ = 0;
 
     std::vector<std::unique_ptr<GameObject>> objects_;
+    // Stacks that the recursive destroy walks share instead of a vector per object (a scene's
+    // unload destroys thousands); each call works above the size it found and cuts back to it.
+    std::vector<Transform*> destroyChildren_;
+    std::vector<Behaviour*> destroyBehaviours_;
     std::vector<GameObject*> roots_;      // live roots of the scene and kept roots, in order
     // Behaviours in the Update and LateUpdate passes, in the order they were enabled. Holes
     // are null; both lists are compacted at the end of a frame.

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "TestBehaviours.h"
 
 namespace enginetest {
@@ -37,9 +41,9 @@ TEST_F(Lifecycle, ObjectShownDuringAnotherAwakeStartsBeforeTheFirstFrame) {
     world.bringToLife(hidden);
     world.bringToLife(shower);
     world.stepFixed(kStep);
-    EXPECT_EQ(journal(), (std::vector<std::string>{"shower.Awake", "hidden.Awake", "hidden.OnEnable",
-                                                   "shower.OnEnable", "hidden.Start", "shower.Start",
-                                                   "hidden.Update", "shower.Update"}));
+    EXPECT_EQ(journal(), (std::vector<std::string>{
+                             "shower.Awake", "hidden.Awake", "hidden.OnEnable", "shower.OnEnable",
+                             "hidden.Start", "shower.Start", "hidden.Update", "shower.Update"}));
 }
 
 TEST_F(Lifecycle, StartRunsOnceAndDisablingStopsUpdate) {
@@ -66,7 +70,8 @@ TEST_F(Lifecycle, DisabledBehaviourAwakesButStartsOnlyWhenEnabled) {
     EXPECT_EQ(journal(), (std::vector<std::string>{"r.Awake"}));
     r.setEnabled(true);
     world.stepFixed(kStep);
-    EXPECT_EQ(journal(), (std::vector<std::string>{"r.Awake", "r.OnEnable", "r.Start", "r.Update"}));
+    EXPECT_EQ(journal(),
+              (std::vector<std::string>{"r.Awake", "r.OnEnable", "r.Start", "r.Update"}));
 }
 
 TEST_F(Lifecycle, DeactivatingAParentDisablesChildrenAndReactivatingRestoresThem) {
@@ -101,6 +106,65 @@ TEST_F(Lifecycle, DestroyIsDeferredToTheEndOfTheFrameAndTakesChildren) {
     // It still updated in the frame it was destroyed in, then heard OnDisable and OnDestroy.
     EXPECT_EQ(journal(), (std::vector<std::string>{"c.Update", "c.OnDisable", "c.OnDestroy"}));
     EXPECT_EQ(world.objectCount(), 0u);
+}
+
+// A scene unload walks deep trees; the hooks it calls may destroy other objects at once. Every
+// behaviour hears OnDisable and OnDestroy exactly once, children before parents, and nothing of
+// the scene is left.
+class DestroysOnDisable : public Recorder {
+public:
+    Ref<GameObject> victim;
+    void OnDisable() override {
+        Recorder::OnDisable();
+        if (victim) world().destroyImmediate(*victim);
+    }
+};
+
+TEST_F(Lifecycle, UnloadingDeepTreesCallsEachHookOnceEvenWhenHooksDestroyOthers) {
+    GameObject& other = world.createObject("Other");
+    other.addComponent<Recorder>().label = "other";
+    GameObject* parent = &world.createObject("Root");
+    parent->addComponent<Recorder>().label = "d0";
+    for (int depth = 1; depth < 40; ++depth) {
+        GameObject& child = world.createObject("D", &parent->transform());
+        for (int sibling = 0; sibling < 2; ++sibling)
+            world.createObject("S", &child.transform()).addComponent<Recorder>().label = "s";
+        if (depth == 20) {
+            auto& d = child.addComponent<DestroysOnDisable>();
+            d.label = "d20";
+            d.victim = Ref<GameObject>(&other);
+        } else {
+            child.addComponent<Recorder>().label = "d" + std::to_string(depth);
+        }
+        parent = &child;
+    }
+    world.stepFixed(kStep);
+    journal().clear();
+    world.unloadScene();
+    EXPECT_EQ(world.objectCount(), 0u);
+    std::map<std::string, int> disables, destroys;
+    std::vector<std::string> order;
+    for (const std::string& line : journal()) {
+        const std::string label = line.substr(0, line.find('.'));
+        if (line.ends_with(".OnDisable")) ++disables[label];
+        if (line.ends_with(".OnDestroy")) {
+            ++destroys[label];
+            if (label[0] == 'd') order.push_back(label);
+        }
+    }
+    EXPECT_EQ(disables["s"], 78);
+    EXPECT_EQ(destroys["s"], 78);
+    EXPECT_EQ(disables["other"], 1);
+    EXPECT_EQ(destroys["other"], 1);
+    for (int depth = 0; depth < 40; ++depth) {
+        const std::string d = "d" + std::to_string(depth);
+        EXPECT_EQ(disables[d], 1) << d;
+        EXPECT_EQ(destroys[d], 1) << d;
+    }
+    // Deepest first.
+    ASSERT_EQ(order.size(), 40u);
+    EXPECT_EQ(order.front(), "d39");
+    EXPECT_EQ(order.back(), "d0");
 }
 
 TEST_F(Lifecycle, DestroyingOneComponentLeavesTheObject) {

@@ -16,8 +16,6 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiSystem.h"
-#include "game/settings/MarkerPalette.h"
-#include "game/settings/PlayerSettings.h"
 
 namespace sortie {
 
@@ -61,14 +59,13 @@ ScreenRect filled(const Image& image, ScreenRect r) {
     return r;
 }
 
-// Until meshes and materials arrive, the world is drawn as its colliders, coloured by layer;
-// enemies take the marker palette's colour (colour-blind safe when the player asks).
-Color layerColor(int layer, const game::MarkerPalette& palette) {
+// The debug view draws the world's colliders, coloured by layer.
+Color layerColor(int layer) {
     switch (layer) {
         case kit::layers::kTerrain: return {0.36f, 0.42f, 0.30f, 1.0f};
         case kit::layers::kObstacle: return {0.55f, 0.45f, 0.33f, 1.0f};
         case kit::layers::kNpcBody: return {0.42f, 0.45f, 0.25f, 1.0f};
-        case kit::layers::kHitBox: return palette.enemy;
+        case kit::layers::kHitBox: return {0.70f, 0.25f, 0.20f, 1.0f};
         case kit::layers::kWater: return {0.20f, 0.35f, 0.60f, 0.8f};
         default: return {0.62f, 0.64f, 0.66f, 1.0f};
     }
@@ -88,20 +85,23 @@ void forEachDrawnCollider(World& world, const Camera& camera, Fn&& fn) {
     }
 }
 
-void drawScene3D(Renderer& renderer, World& world, const PoseInterpolator* poses, float alpha) {
-    Camera* camera = Camera::main();
-    if (!camera) return;
-    const Transform& ct = camera->transform();
+// The camera of the debug shapes (colliders, debug lines): the main camera's drawn pose.
+void setDebugCamera(Renderer& renderer, const Camera& camera, const PoseInterpolator* poses, float alpha) {
+    const Transform& ct = camera.transform();
     const Vec3 eye = poses ? poses->position(ct, alpha) : ct.position();
     const Quat look = poses ? poses->rotation(ct, alpha) : ct.rotation();
-    renderer.setCamera(glm::inverse(math::trs(eye, look, Vec3(1.0f))), camera->fieldOfView,
-                       camera->nearClip, camera->farClip);
-    const game::MarkerPalette& palette = game::markerPalette(
-        game::PlayerSettings::of(world).isOn(game::Setting::ColourBlindMarkers));
+    renderer.setCamera(glm::inverse(math::trs(eye, look, Vec3(1.0f))), camera.fieldOfView,
+                       camera.nearClip, camera.farClip);
+}
+
+// Call after setDebugCamera.
+void drawColliders(Renderer& renderer, World& world, const PoseInterpolator* poses, float alpha) {
+    Camera* camera = Camera::main();
+    if (!camera) return;
     forEachDrawnCollider(world, *camera, [&](Collider& c) {
         const Transform& t = c.transform();
         const Mat4 pose = poses ? poses->localToWorld(t, alpha) : t.localToWorld();
-        const Color color = layerColor(c.gameObject().layer(), palette);
+        const Color color = layerColor(c.gameObject().layer());
         if (auto* box = dynamic_cast<BoxCollider*>(&c)) {
             renderer.drawShape(Shape::Box, pose * math::trs(box->center(), kQuatIdentity, box->size()), color);
         } else if (auto* sphere = dynamic_cast<SphereCollider*>(&c)) {
@@ -193,10 +193,17 @@ void drawDebugLines(Renderer& renderer) {
 }
 
 void drawWorld(Renderer& renderer, World& world, Vec2 screen, const ViewOptions& view) {
-    // A sky behind the 3D view; menus without a camera keep the dark backdrop.
-    renderer.beginFrame(screen, Camera::main() ? Color(0.46f, 0.56f, 0.68f, 1.0f) : Color(0.06f, 0.07f, 0.09f, 1.0f));
-    drawScene3D(renderer, world, view.poses, view.alpha);
-    if (Camera::main()) drawDebugLines(renderer);
+    // Menus without a camera keep the dark backdrop; the 3D view draws its own sky.
+    const Camera* camera = Camera::main();
+    renderer.beginFrame(screen, Color(0.06f, 0.07f, 0.09f, 1.0f));
+    if (camera) {
+        WorldRenderer& scene = renderer.world();
+        scene.setPoses(view.poses, view.alpha);
+        scene.draw(world, camera, screen);
+        setDebugCamera(renderer, *camera, view.poses, view.alpha);
+        if (view.colliders) drawColliders(renderer, world, view.poses, view.alpha);
+        drawDebugLines(renderer);
+    }
     drawUi(renderer, world, screen, view);
 }
 
@@ -205,6 +212,8 @@ void rememberDrawnPoses(PoseInterpolator& poses, World& world) {
     Camera* camera = Camera::main();
     if (!camera) return;
     poses.remember(camera->transform());
+    // What moves on screen: the render components (the colliders for the debug view).
+    WorldRenderer::rememberPoses(poses, world);
     forEachDrawnCollider(world, *camera, [&](Collider& c) { poses.remember(c.transform()); });
 }
 

@@ -125,6 +125,7 @@ int runWindowed(const CliOptions& cli) {
     const long long stepLimit =
         cli.frames >= 0 ? cli.frames : (cli.seconds >= 0 ? static_cast<long long>(cli.seconds * 60.0) : -1);
     long long steps = 0;
+    double played = 0.0;  // seconds of play, for --screenshot-at
     bool relativeMouse = false;
     // --autopilot in a window: watch the bot play (it presses the menu's button, then plays).
     std::unique_ptr<Autopilot> pilot = cli.autopilot ? std::make_unique<Autopilot>(game) : nullptr;
@@ -136,7 +137,10 @@ int runWindowed(const CliOptions& cli) {
     DisplaySettings display;
     double last = window->seconds();
     bool screenshotTaken = false;
-    while (!quit && !Platform::quitRequested() && (stepLimit < 0 || steps < stepLimit)) {
+    // --screenshot-at alone stops the run once its picture is taken.
+    const bool stopAtShot = cli.screenshotAt >= 0 && stepLimit < 0;
+    while (!quit && !Platform::quitRequested() && (stepLimit < 0 || steps < stepLimit) &&
+           !(stopAtShot && screenshotTaken)) {
         display.apply(*window, game::PlayerSettings::of(game.world()));
         flow.refresh(game.world(), window->drawableSize(), ads.fullScreenShowing());
         window->pollEvents(events);
@@ -170,18 +174,23 @@ int runWindowed(const CliOptions& cli) {
         view.alpha = clock.alpha();
         view.hidden = flow.hiddenCrosshair();
         view.focused = flow.viewBlocked() ? flow.focusedButton() : nullptr;
+        view.colliders = cli.debugColliders;
         drawWorld(renderer, game.world(), screen, view);
         drawAdverts(renderer, ads.views());
         display.drawFrameRate(renderer, screen);
         renderer.endFrame();
-        if (!cli.screenshot.empty() && !screenshotTaken && steps == std::max<long long>(1, stepLimit)) {
+        played = static_cast<double>(steps) * options.step;
+        const bool shotDue = cli.screenshotAt >= 0 ? played >= cli.screenshotAt
+                                                   : steps == std::max<long long>(1, stepLimit);
+        if (!cli.screenshot.empty() && !screenshotTaken && shotDue) {
             window->savePng(cli.screenshot);
             screenshotTaken = true;
         }
         window->swap();
         display.pace(*window);
     }
-    if (!cli.screenshot.empty() && stepLimit < 0) window->savePng(cli.screenshot);
+    if (!cli.screenshot.empty() && !screenshotTaken && cli.screenshotAt < 0 && stepLimit < 0)
+        window->savePng(cli.screenshot);
     return 0;
 }
 

@@ -72,7 +72,7 @@ void SettingsApplier::applyScene(World&, const PlayerSettings& settings) {
     if (camera_ && settings.chosen(Setting::FieldOfView))
         camera_->fieldOfView = settings.fieldOfView();
     const bool safe = settings.isOn(Setting::ColourBlindMarkers);
-    const MarkerPalette& palette = markerPalette(true);
+    const MarkerPalette& palette = colourBlindPalette();
     for (std::size_t i = 0; i < marks_.size(); ++i) {
         auto& [image, base] = marks_[i];
         if (!image) continue;

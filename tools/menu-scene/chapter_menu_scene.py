@@ -8,7 +8,6 @@ weapons, in the weapons controller's order) and the same progress keys.
 --check exits 1 when the committed scene is not what this script makes.
 """
 
-import json
 import sys
 from pathlib import Path
 
@@ -27,32 +26,6 @@ LINKS = [
     ("RateButton", "RATE US", "https://play.google.com/store/apps/details?id=com.sortiegames.sortie"),
     ("MoreGamesButton", "MORE GAMES", "https://play.google.com/store/apps/developer?id=Sortie+Games"),
 ]
-
-
-def kit_figures(assets):
-    """Each weapon's name, category and the figures the chapter store's four bars are made of."""
-    rig = json.loads((assets / "prefabs/kit/PlayerRig.prefab.json").read_text())
-    by_id, order = {}, []
-
-    def walk(node):
-        if "id" in node:
-            by_id[node["id"]] = node
-        for c in node.get("components", []):
-            if c.get("type") == "PlayerWeapons":
-                order.extend(r["ref"] for r in c["fields"]["weaponOrder"])
-        for child in node.get("children", []):
-            walk(child)
-
-    walk(rig["prefab"])
-    out = []
-    for r in order:
-        node = by_id[r]
-        w = next(c["fields"] for c in node["components"] if c["type"] == "WeaponBehavior")
-        out.append({"name": node["name"], "type": w["category"], "damage": w["damage"],
-                    "range": w.get("range", 300), "spread": w.get("spread", 2.0),
-                    "ready": w.get("readyTime", 0.5), "reload": w["reloadTime"],
-                    "clip": w["bulletsPerClip"]})
-    return out
 
 
 def bars(weapons):
@@ -79,7 +52,7 @@ def notice(name, message, id):
 
 
 def build(assets):
-    weapons = kit_figures(assets)
+    weapons = m.kit_weapons(assets)
     stats = bars(weapons)
     click = lambda op, *arg: m.calls((M, "MenuManager", op, *arg))
 

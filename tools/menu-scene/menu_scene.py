@@ -76,7 +76,8 @@ def kit_weapons(assets):
         w = next(c["fields"] for c in node["components"] if c["type"] == "WeaponBehavior")
         weapons.append({"name": node["name"], "type": w["category"], "damage": w["damage"],
                         "fireRate": w["fireRate"], "clip": w["bulletsPerClip"],
-                        "reload": w["reloadTime"]})
+                        "reload": w["reloadTime"], "range": w.get("range", 300),
+                        "spread": w.get("spread", 2.0), "ready": w.get("readyTime", 0.5)})
     if len(weapons) != 12:
         sys.exit(f"menu_scene: the kit has {len(weapons)} weapons, the store shows 12")
     return weapons

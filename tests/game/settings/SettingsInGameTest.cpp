@@ -235,7 +235,7 @@ TEST(SettingsInGame, ColourBlindMarkersRecolourTheHudMarksAndGiveTheScenesColour
     const engine::Color headshot = colour("Canvas/HUD/HeadshotMarker");
     mission.screen->Increase("ColourBlindMarkers");
     mission.frames(1);
-    const game::MarkerPalette& safe = game::markerPalette(true);
+    const game::MarkerPalette& safe = game::colourBlindPalette();
     EXPECT_EQ(colour("Canvas/HUD/DamageLeft"), safe.damage);
     EXPECT_EQ(colour("Canvas/HUD/DamageBehind"), safe.damage);
     EXPECT_EQ(colour("Canvas/HUD/HeadshotMarker"), safe.headshot);

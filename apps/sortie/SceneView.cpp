@@ -13,6 +13,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiSystem.h"
 
@@ -126,6 +127,31 @@ void outline(Renderer& renderer, ScreenRect r, float width, Color color) {
     renderer.drawRect({{r.min.x + r.size.x - width, r.min.y}, {width, r.size.y}}, color);
 }
 
+// A slider over its own track: the filled part up to its value and a handle at the value.
+void drawSlider(Renderer& renderer, const Slider& slider, ScreenRect r, float scale) {
+    const float t = std::clamp(slider.normalizedValue(), 0.0f, 1.0f);
+    const bool vertical = slider.direction() == SliderDirection::BottomToTop ||
+                          slider.direction() == SliderDirection::TopToBottom;
+    const bool reversed = slider.direction() == SliderDirection::RightToLeft ||
+                          slider.direction() == SliderDirection::TopToBottom;
+    const Color fill = slider.usable() ? Color(0.95f, 0.66f, 0.0f, 1.0f) : Color(0.5f, 0.5f, 0.5f, 1.0f);
+    ScreenRect filled = r;
+    const int axis = vertical ? 1 : 0;
+    filled.size[axis] = r.size[axis] * t;
+    if (reversed) filled.min[axis] = r.min[axis] + r.size[axis] - filled.size[axis];
+    renderer.drawRect(filled, fill);
+    // The handle stands out of the track on both sides, so a thin track can still be grabbed.
+    const float across = r.size[1 - axis] + std::max(8.0f, 8.0f * scale);
+    const float along = std::max(10.0f, 12.0f * scale);
+    ScreenRect handle;
+    const float at = reversed ? r.min[axis] + r.size[axis] * (1.0f - t) : r.min[axis] + r.size[axis] * t;
+    handle.min[axis] = at - along * 0.5f;
+    handle.min[1 - axis] = r.min[1 - axis] + r.size[1 - axis] * 0.5f - across * 0.5f;
+    handle.size[axis] = along;
+    handle.size[1 - axis] = across;
+    renderer.drawRect(handle, slider.isPressed() ? Color(1.0f) : Color(0.82f, 0.84f, 0.86f, 1.0f));
+}
+
 void drawUi(Renderer& renderer, World& world, Vec2 screen, const ViewOptions& view) {
     UiSystem& ui = UiSystem::of(world);
     ui.layout(screen);
@@ -141,6 +167,7 @@ void drawUi(Renderer& renderer, World& world, Vec2 screen, const ViewOptions& vi
             if (const Selectable* s = go.getComponent<Selectable>()) c *= s->tint();
             renderer.drawRect(filled(*img, e.rect), c);
         }
+        if (const Slider* s = go.getComponent<Slider>(); s && s->enabled()) drawSlider(renderer, *s, e.rect, e.scale);
         if (const Text* t = go.getComponent<Text>(); t && t->enabled())
             renderer.drawText(t->text(), e.rect, static_cast<float>(t->fontSize()) * e.scale, t->color(),
                               horizontal(t->alignment()), vertical(t->alignment()));

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "apps/sortie/Autopilot.h"
+#include "apps/sortie/DisplaySettings.h"
 #include "apps/sortie/Game.h"
 #include "apps/sortie/Gamepad.h"
 #include "apps/sortie/MenuPilot.h"
@@ -19,6 +20,8 @@
 #include "engine/ui/UiSystem.h"
 #include "engine/window/Renderer.h"
 #include "engine/window/Window.h"
+#include "game/settings/PlayerSettings.h"
+#include "game/settings/SettingsScreen.h"
 #include "kit/touch/TouchControls.h"
 #include "sdk/ads/AdDevice.h"
 
@@ -58,6 +61,8 @@ int runWindowed(const CliOptions& cli) {
             ads.closeFullScreen();
             return;
         }
+        // An action waiting on the settings screen takes the key, whatever it is.
+        if (game::SettingsScreen::takeKey(game.world(), k, down)) return;
         if (flow.onKey(game.world(), k, down)) return;
         input.onKey(k, down);
     };
@@ -74,6 +79,7 @@ int runWindowed(const CliOptions& cli) {
             ads.closeFullScreen();
             return;
         }
+        if (k == Key::Escape && game::SettingsScreen::takeKey(game.world(), k, down)) return;
         flow.onKey(game.world(), k, down);
     };
     events.mouseMotion = [&](Vec2 delta, Vec2 pixel) {
@@ -90,6 +96,7 @@ int runWindowed(const CliOptions& cli) {
             return;
         }
         if (down && ads.clickBanner(p)) return;
+        if (game::SettingsScreen::takeMouseButton(game.world(), b, down)) return;
         if (b == MouseButton::Left) {
             if (down) {
                 ui.pointerDown(p);
@@ -127,12 +134,14 @@ int runWindowed(const CliOptions& cli) {
     // the last two steps.
     FixedStepClock clock(options.step, kMaxCatchUpSteps);
     PoseInterpolator poses;
+    DisplaySettings display;
     double last = window->seconds();
     bool screenshotTaken = false;
     // --screenshot-at alone stops the run once its picture is taken.
     const bool stopAtShot = cli.screenshotAt >= 0 && stepLimit < 0;
     while (!quit && !Platform::quitRequested() && (stepLimit < 0 || steps < stepLimit) &&
            !(stopAtShot && screenshotTaken)) {
+        display.apply(*window, game::PlayerSettings::of(game.world()));
         flow.refresh(game.world(), window->drawableSize(), ads.fullScreenShowing());
         window->pollEvents(events);
         const double now = window->seconds();
@@ -168,6 +177,7 @@ int runWindowed(const CliOptions& cli) {
         view.colliders = cli.debugColliders;
         drawWorld(renderer, game.world(), screen, view);
         drawAdverts(renderer, ads.views());
+        display.drawFrameRate(renderer, screen);
         renderer.endFrame();
         played = static_cast<double>(steps) * options.step;
         const bool shotDue = cli.screenshotAt >= 0 ? played >= cli.screenshotAt
@@ -177,6 +187,7 @@ int runWindowed(const CliOptions& cli) {
             screenshotTaken = true;
         }
         window->swap();
+        display.pace(*window);
     }
     if (!cli.screenshot.empty() && !screenshotTaken && cli.screenshotAt < 0 && stepLimit < 0)
         window->savePng(cli.screenshot);

@@ -178,8 +178,13 @@ def build(assets):
             m.button("Button", None, 140, 0, 220, 56, m.calls(("frontEnd", "FrontEndSetting", "Toggle")),
                      children=[m.obj("State", [m.stretch(), m.text("CHAPTERS", 26, m.GOLD)], id="frontEndState")]),
         ]),
+        m.button("AllSettingsButton", "ALL SETTINGS", 0, -90, 320, 56,
+                 m.calls(("settingsScreen", "SettingsScreen", "Open"))),
         m.button("BackButton", "BACK", 0, 80, 220, 60, click("BackFromSettings"), ay=0),
     ])
+    # Every setting and the controls (game/settings/SettingsScreen), over the settings panel.
+    settings_screen = m.obj("SettingsScreen", [m.stretch(), m.comp("SettingsScreen", ClickSound=m.ref("clickSound"))],
+                            id="settingsScreen")
     quit_panel = m.panel("QuitPanel", "quitPanel", [
         m.obj("Box", [m.rect(0, 0, 640, 280), m.image("#0B1118FA")], [
             m.label("Question", "Leave the game?", 36, 0, 60, 600, 60, m.GOLD),
@@ -195,7 +200,8 @@ def build(assets):
     ], color="#101820F0")
 
     canvas = m.obj("Canvas", [m.comp("Canvas", referenceResolution=[1280, 720], scaleMode="ScaleWithScreenSize")],
-                   [main, mode, chapters, levels, store, settings, quit_panel, loading], layer=5)
+                   [main, mode, chapters, levels, store, settings, settings_screen, quit_panel, loading],
+                   layer=5)
 
     previews = [m.obj(w["name"], children=m.gun_model(w), active=False, id=f"model{i}")
                 for i, w in enumerate(weapons)]

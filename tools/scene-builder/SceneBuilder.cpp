@@ -626,6 +626,19 @@ Json canvas() {
     };
     addWeaponReadout(hud);
     addCombatFeedback(hud);
+    // Captions of the sounds that carry information, when the player has them on (CaptionsHud).
+    {
+        Json t = Json::object();
+        t.set("text", "");
+        t.set("fontSize", 24);
+        t.set("color", "#FFFFFFFF");
+        t.set("alignment", "LowerCenter");
+        Json f = Json::object();
+        f.set("player", refTo("rig/FPS Player"));
+        f.set("text", refTo("captionText"));
+        hud.push_back(Ui::withComponents("captionText", "Captions", centre(0, -175, 900, 96),
+                                         {component("Text", std::move(t)), component("CaptionsHud", std::move(f))}));
+    }
     Json hudObject = object("", "HUD");
     hudObject.set("layer", kUiLayer);
     hudObject.set("components", Json::Array{weaponReadout(), combatFeedback()});
@@ -686,18 +699,59 @@ Json canvas() {
         return o;
     }();
     Json tick = Ui::image("tick", "Tick", {1, 0.5, 1, 0.5, -24, 0, 32, 32}, "#3FBF4FFF", false, false);
+    // Each toggle has a caption above it and, below, the state it is in (PauseToggleStates);
+    // the button's own label keeps the mission's wording.
+    auto toggleCaption = [](const std::string& name, const std::string& words, double x) {
+        return Ui::text("", name + "Caption", words, 20, centre(x, 104, 200, 26));
+    };
+    auto toggleState = [](const std::string& id, const std::string& name, double x) {
+        return Ui::text(id, name + "State", "", 18, centre(x, 16, 200, 22), "MiddleCenter", "#F2A900FF");
+    };
+    Json settingsButton = [] {
+        Json img = Json::object();
+        img.set("color", "#2B3A48E6");
+        Json open = Json::object();
+        open.set("target", refTo("settingsScreen"));
+        open.set("component", "SettingsScreen");
+        open.set("operation", "Open");
+        Json b = Json::object();
+        b.set("onClick", Json::Array{std::move(open)});
+        Json o = Ui::withComponents("", "SettingsButton", centre(0, -220, 220, 56),
+                                    {component("Image", std::move(img)), component("Button", std::move(b))});
+        o.set("children", Json::Array{Ui::text("", "Label", "SETTINGS", 24, stretch())});
+        return o;
+    }();
+    Json toggleStates = [] {
+        Json f = Json::object();
+        f.set("mission", refTo("scripts"));
+        f.set("musicState", refTo("musicState"));
+        f.set("soundState", refTo("soundState"));
+        f.set("targetAssistState", refTo("targetAssistState"));
+        return Ui::withComponents("", "ToggleStates", stretch(), {component("PauseToggleStates", std::move(f))});
+    }();
     Json pause = Ui::panel("pausePanel", "PausePanel", dim, {
         Ui::text("", "Title", "PAUSED", 48, centre(0, 250, 600, 60)),
         Ui::text("", "SensitivityCaption", "SENSITIVITY", 24, centre(-200, 150, 200, 36), "MiddleLeft"),
         std::move(slider),
+        toggleCaption("Music", "MUSIC", -220), toggleCaption("Sound", "SOUND", 0),
+        toggleCaption("TargetAssist", "TARGET ASSIST", 220),
         Ui::button("", "MusicButton", "OFF", "SetMusic", centre(-220, 60, 200, 60), "musicText"),
         Ui::button("", "SoundButton", "OFF", "SetSound", centre(0, 60, 200, 60), "soundText"),
         Ui::button("", "TargetAssistButton", "OFF", "SetTargetAssist", centre(220, 60, 200, 60), "targetAssistText"),
-        Ui::button("", "AutoFireButton", "AUTO FIRE", "AutoFireWork", centre(0, -20, 280, 60), "", Json::Array{std::move(tick)}),
-        Ui::button("", "ResumeButton", "RESUME", "Resume", centre(0, -120, 220, 64)),
-        Ui::button("", "RetryButton", "RETRY", "Retry", centre(240, -120, 220, 64)),
-        Ui::button("", "HomeButton", "HOME", "Home", centre(-240, -120, 220, 64)),
+        toggleState("musicState", "Music", -220), toggleState("soundState", "Sound", 0),
+        toggleState("targetAssistState", "TargetAssist", 220),
+        Ui::button("", "AutoFireButton", "AUTO FIRE", "AutoFireWork", centre(0, -40, 280, 60), "", Json::Array{std::move(tick)}),
+        Ui::button("", "ResumeButton", "RESUME", "Resume", centre(0, -130, 220, 64)),
+        Ui::button("", "RetryButton", "RETRY", "Retry", centre(240, -130, 220, 64)),
+        Ui::button("", "HomeButton", "HOME", "Home", centre(-240, -130, 220, 64)),
+        std::move(settingsButton), std::move(toggleStates),
     });
+    // The settings screen builds its own rows; over the pause panel, under the loading screen.
+    Json settingsScreen = [] {
+        Json f = Json::object();
+        f.set("ClickSound", refTo("clickSound"));
+        return Ui::withComponents("settingsScreen", "SettingsScreen", stretch(), {component("SettingsScreen", std::move(f))});
+    }();
     Json loading = Ui::panel("loadingPanel", "LoadingPanel", "#101820FF", {
         Ui::text("", "Label", "LOADING...", 32, centre(0, 40, 600, 50)),
         Ui::image("", "LoadingBarBack", centre(0, -20, 600, 24), "#00000080"),
@@ -718,7 +772,7 @@ Json canvas() {
     cf.set("scaleMode", "ScaleWithScreenSize");
     c.set("components", Json::Array{component("Canvas", std::move(cf))});
     c.set("children", Json::Array{std::move(hudObject), std::move(banner), std::move(results), std::move(reward),
-                                  std::move(fail), std::move(pause), std::move(loading)});
+                                  std::move(fail), std::move(pause), std::move(settingsScreen), std::move(loading)});
     return c;
 }
 

@@ -38,19 +38,30 @@ using namespace engine;
 namespace {
 
 constexpr float kRadToDeg = 57.29577951308232f;
-constexpr float kStuckDistance = 0.5f;    // metres in kStuckTime that count as moving
+constexpr float kStuckDistance = 0.5f;  // metres in kStuckTime that count as moving
 constexpr float kStuckTime = 1.5f;
-constexpr float kLookAheadTarget = 30.0f; // within this, the view stays on the target while walking
+constexpr float kLookAheadTarget =
+    30.0f;  // within this, the view stays on the target while walking
 constexpr int kBurstFrames = 12;
 constexpr int kRestFrames = 4;
 
-float yawOf(const Vec3& d) { return std::atan2(d.x, d.z) * kRadToDeg; }
-float pitchOf(const Vec3& d) { return std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)) * kRadToDeg; }
+float yawOf(const Vec3& d) {
+    return std::atan2(d.x, d.z) * kRadToDeg;
+}
+float pitchOf(const Vec3& d) {
+    return std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)) * kRadToDeg;
+}
 
-Vec3 flat(const Vec3& v) { return Vec3{v.x, 0.0f, v.z}; }
-float flatDistance(const Vec3& a, const Vec3& b) { return math::magnitude(flat(b - a)); }
+Vec3 flat(const Vec3& v) {
+    return Vec3{v.x, 0.0f, v.z};
+}
+float flatDistance(const Vec3& a, const Vec3& b) {
+    return math::magnitude(flat(b - a));
+}
 
-std::string textOf(const Ref<Text>& t) { return t ? t->text() : std::string("?"); }
+std::string textOf(const Ref<Text>& t) {
+    return t ? t->text() : std::string("?");
+}
 
 // The button under `panel` whose click runs `operation`, if it can be pressed.
 GameObject* buttonFor(const GameObject& panel, std::string_view operation) {
@@ -61,7 +72,9 @@ GameObject* buttonFor(const GameObject& panel, std::string_view operation) {
     return nullptr;
 }
 
-bool showing(const Ref<GameObject>& panel) { return panel && panel->activeInHierarchy(); }
+bool showing(const Ref<GameObject>& panel) {
+    return panel && panel->activeInHierarchy();
+}
 
 }  // namespace
 
@@ -76,6 +89,26 @@ std::vector<AutopilotEvent> Autopilot::takeEvents() {
 float Autopilot::missionTime() const {
     if (!stat_) return 0.0f;
     return static_cast<float>(game_.world().time().unscaledTime) - missionStart_;
+}
+
+std::string Autopilot::enemiesStanding() const {
+    std::ostringstream out;
+    out.setf(std::ios::fixed);
+    out.precision(1);
+    const GameObject* player = player_.get();
+    int n = 0;
+    for (const Tracked& t : enemies_) {
+        const GameObject* e = t.object();
+        if (!e || t.dead()) continue;
+        const Vec3 p = e->transform().position();
+        out << (n++ ? "; " : "") << e->name() << " at (" << p.x << ", " << p.y << ", " << p.z
+            << ")";
+        if (player) out << ", " << flatDistance(player->transform().position(), p) << " m away";
+        if (!e->activeInHierarchy()) out << ", inactive";
+        if (!Navigation::isOnMesh(p)) out << ", off the navigation mesh";
+        out << (t.inSight ? ", in sight" : ", unseen");
+    }
+    return n ? out.str() : std::string("none");
 }
 
 void Autopilot::emit(AutopilotEvent::Kind kind, std::string text, bool headshot) {
@@ -218,7 +251,8 @@ void Autopilot::observe() {
         startTold_ = true;
         const game::EnemyCounter* counter = stat.enemyCounter();
         std::ostringstream line;
-        line << "mission " << mission_ << " started: " << (counter ? counter->TotalEnemies : 0) << " enemies";
+        line << "mission " << mission_ << " started: " << (counter ? counter->TotalEnemies : 0)
+             << " enemies";
         emit(AutopilotEvent::Kind::MissionStarted, line.str());
     }
     if (!player_) player_ = world.find(kit::kPlayerObject);
@@ -267,9 +301,10 @@ void Autopilot::observe() {
         resultsSeen_ = true;
         ++completed_;
         std::ostringstream line;
-        line << "mission " << mission_ << " completed: kills " << textOf(stat.TotalKillsText) << " ("
-             << textOf(stat.TotalKillsRewardText) << "), headshots " << textOf(stat.TotalHeadshotText) << " ("
-             << textOf(stat.TotalHeadshotRewardText) << "), coins " << textOf(stat.TotalCoinsPickText) << " ("
+        line << "mission " << mission_ << " completed: kills " << textOf(stat.TotalKillsText)
+             << " (" << textOf(stat.TotalKillsRewardText) << "), headshots "
+             << textOf(stat.TotalHeadshotText) << " (" << textOf(stat.TotalHeadshotRewardText)
+             << "), coins " << textOf(stat.TotalCoinsPickText) << " ("
              << textOf(stat.TotalCoinsPickTextReward) << "), total " << textOf(stat.TotalRewardText)
              << "; Coins " << Prefs::GetInt(game::keys::kCoins);
         emit(AutopilotEvent::Kind::Completed, line.str());
@@ -285,7 +320,8 @@ void Autopilot::handlePanels(game::GameStat& stat) {
     if (!resultsSeen_ || nextClicked_) return;
     // The reward panel sits over the results: close it first, as a player would.
     if (showing(stat.RewardPanel)) {
-        if (GameObject* close = buttonFor(*stat.RewardPanel, "CloseRewardPanel")) UiSystem::click(*close);
+        if (GameObject* close = buttonFor(*stat.RewardPanel, "CloseRewardPanel"))
+            UiSystem::click(*close);
         return;
     }
     if (GameObject* onward = resultsWayOn(stat)) nextClicked_ = UiSystem::click(*onward);
@@ -304,7 +340,8 @@ bool Autopilot::clearShot(const Vec3& from, const Vec3& to, const GameObject& en
     const Vec3 d = to - from;
     const float dist = math::magnitude(d);
     if (dist < 1e-3f) return true;
-    const std::uint32_t mask = kit::layers::mask({kit::layers::kDefault, kit::layers::kHitBox, kit::layers::kObstacle, kit::layers::kTerrain});
+    const std::uint32_t mask = kit::layers::mask({kit::layers::kDefault, kit::layers::kHitBox,
+                                                  kit::layers::kObstacle, kit::layers::kTerrain});
     const float range = dist + 0.5f;
     // The player's body collider shares the hit box layer, but rays from the eye start inside it
     // and pass out unseen: the nearest hit is nearly always the answer, in one query.
@@ -377,20 +414,22 @@ Autopilot::Tracked* Autopilot::chooseTarget(const Vec3& eye) {
     return chosen;
 }
 
-game::PickupReward* Autopilot::choosePickup(const Vec3& feet) {
+game::PickupReward* Autopilot::choosePickup(const Vec3& feet, float reach) {
     if (game::PickupReward* p = pickupGoal_.get()) {
         if (missionTime() - pickupSince_ < kPickupGiveUp) return p;
         givenUp_.push_back(pickupGoal_);
         pickupGoal_ = nullptr;
     }
     game::PickupReward* best = nullptr;
-    float bestLen = kPickupDetour;
+    float bestLen = reach;
     for (const TrackedPickup& t : pickups_) {
         game::PickupReward* p = t.pickup.get();
         if (!p || !p->gameObject().activeInHierarchy()) continue;
-        if (std::any_of(givenUp_.begin(), givenUp_.end(), [&](const auto& g) { return g.get() == p; })) continue;
+        if (std::any_of(givenUp_.begin(), givenUp_.end(),
+                        [&](const auto& g) { return g.get() == p; }))
+            continue;
         const Vec3 at = p->transform().position();
-        if (flatDistance(feet, at) > kPickupDetour) continue;
+        if (flatDistance(feet, at) > reach) continue;
         const NavPath path = Navigation::findPath(feet, at);
         if (!path.found() || path.status != NavPathStatus::Complete) continue;
         const float len = path.length();
@@ -410,7 +449,8 @@ void Autopilot::lookAt(kit::MouseLook& look, float wantYaw, float wantPitch) {
     if (look.sensitivity <= 0.0f) return;
     // Pull against the recoil the way a hand does, so the crosshair (not the base view) lands.
     const float yawErr = math::deltaAngle(look.yaw + look.recoilX, wantYaw);
-    const float pitchErr = math::clamp(wantPitch, look.minPitch, look.maxPitch) - (look.pitch + look.recoilY);
+    const float pitchErr =
+        math::clamp(wantPitch, look.minPitch, look.maxPitch) - (look.pitch + look.recoilY);
     ScriptedInput& pilot = game_.input().autopilot();
     pilot.axis("Mouse X", math::clamp(yawErr / look.sensitivity, -kMaxLookAxis, kMaxLookAxis), 1);
     pilot.axis("Mouse Y", math::clamp(pitchErr / look.sensitivity, -kMaxLookAxis, kMaxLookAxis), 1);
@@ -476,7 +516,16 @@ void Autopilot::play(game::GameStat& stat) {
     const float now = missionTime();
 
     kit::WeaponBehavior* weapon = nullptr;
-    if (kit::PlayerWeapons* weapons = body->weapons()) weapon = weapons->current();
+    kit::PlayerWeapons* weapons = body->weapons();
+    if (weapons) weapon = weapons->current();
+    // A gun with nothing in the clip and nothing in reserve is dead weight (a minigun empties
+    // its 800 rounds long before a long mission ends): take up another owned one that still
+    // has bullets, with its number key, as a player does.
+    // With no such gun, the pickups lying about are the only way on (the "ScarL" gives a loaded
+    // rifle, ammunition tops up the gun in hand): go and get them, whatever is in sight.
+    const bool dry = weapon && !weapon->isGrenade() && !weapon->reloading &&
+                     weapon->bulletsLeft <= 0 && weapon->ammo <= 0;
+    if (dry && weapons && switchToLoadedWeapon(*weapons)) return;
 
     if (orderSquad(eye)) return;
     Tracked* tracked = chooseTarget(eye);
@@ -487,7 +536,8 @@ void Autopilot::play(game::GameStat& stat) {
     }
     if (!target) {
         // Nothing left in view or in play (the counter finishes the mission): tidy the clip.
-        if (weapon && !weapon->reloading && weapon->bulletsLeft < weapon->bulletsPerClip && weapon->ammo > 0)
+        if (weapon && !weapon->reloading && weapon->bulletsLeft < weapon->bulletsPerClip &&
+            weapon->ammo > 0)
             pilot.tap("Reload");
         return;
     }
@@ -495,7 +545,7 @@ void Autopilot::play(game::GameStat& stat) {
     const Vec3 targetPos = target->transform().position();
     const float dist = math::magnitude(targetPos - eye);
 
-    if (tracked->inSight) {  // looked at this frame
+    if (tracked->inSight && !dry) {  // looked at this frame
         const Vec3 d = tracked->aim - eye;
         const float wantYaw = yawOf(d), wantPitch = pitchOf(d);
         lookAt(*look, wantYaw, wantPitch);
@@ -536,7 +586,8 @@ void Autopilot::play(game::GameStat& stat) {
 
     // Out of sight: a pickup near the way first, else on towards the target until it shows.
     Vec3 goal = targetPos;
-    if (game::PickupReward* p = choosePickup(feet)) goal = p->transform().position();
+    if (game::PickupReward* p = choosePickup(feet, dry ? kDryPickupReach : kPickupDetour))
+        goal = p->transform().position();
     walkTowards(goal, feet, look->yaw);
     if (dist < kLookAheadTarget) {
         const Vec3 d = (targetPos + Vec3{0.0f, 1.5f, 0.0f}) - eye;
@@ -544,8 +595,22 @@ void Autopilot::play(game::GameStat& stat) {
     } else if (corner_ < path_.size()) {
         lookAt(*look, yawOf(flat(path_[corner_] - feet)), 0.0f);
     }
-    if (weapon && !weapon->reloading && weapon->bulletsLeft * 3 < weapon->bulletsPerClip && weapon->ammo > 0)
+    if (weapon && !weapon->reloading && weapon->bulletsLeft * 3 < weapon->bulletsPerClip &&
+        weapon->ammo > 0)
         pilot.tap("Reload");
+}
+
+bool Autopilot::switchToLoadedWeapon(const kit::PlayerWeapons& weapons) {
+    for (int n = 0; n < kWeaponKeys; ++n) {
+        const int slot = weapons.ownedSlot(n);
+        if (slot < 0) break;
+        if (slot == weapons.currentWeapon) continue;
+        const kit::WeaponBehavior* w = weapons.weaponOrder[static_cast<std::size_t>(slot)].get();
+        if (!w || w->isGrenade() || w->bulletsLeft + w->ammo <= 0) continue;
+        game_.input().autopilot().tap("Weapon" + std::to_string(n + 1));
+        return true;
+    }
+    return false;
 }
 
 // ---- NPC agents: hostile ones are targets, friendly ones a squad to order and never to shoot

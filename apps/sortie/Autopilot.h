@@ -32,6 +32,7 @@ namespace kit {
 class CharacterDamage;
 class EnemyHealth;
 class MouseLook;
+class PlayerWeapons;
 }  // namespace kit
 
 namespace game {
@@ -54,16 +55,18 @@ struct AutopilotEvent {
 
 class Autopilot {
 public:
-    static constexpr float kMaxLookAxis = 4.0f;       // a 40-pixel flick per frame
-    static constexpr float kFireRange = 60.0f;        // metres: nearer visible enemies are shot
-    static constexpr float kSquadOrderTime = 12.0f;   // seconds into a mission to order the squad
-    static constexpr float kAimTolerance = 0.8f;      // degrees off the aim point still worth firing
-    static constexpr float kCornerReach = 0.6f;       // metres to a path corner to take the next
-    static constexpr float kRepathInterval = 0.5f;    // seconds
-    static constexpr float kPickupDetour = 12.0f;     // metres of path worth walking for a pickup
+    static constexpr float kMaxLookAxis = 4.0f;      // a 40-pixel flick per frame
+    static constexpr float kFireRange = 60.0f;       // metres: nearer visible enemies are shot
+    static constexpr float kSquadOrderTime = 12.0f;  // seconds into a mission to order the squad
+    static constexpr float kAimTolerance = 0.8f;     // degrees off the aim point still worth firing
+    static constexpr float kCornerReach = 0.6f;      // metres to a path corner to take the next
+    static constexpr float kRepathInterval = 0.5f;   // seconds
+    static constexpr float kPickupDetour = 12.0f;    // metres of path worth walking for a pickup
+    static constexpr float kDryPickupReach = 150.0f;  // metres walked for a pickup with no bullets
     static constexpr float kPickupGiveUp = 8.0f;      // seconds before a pickup is left alone
     static constexpr float kGlanceInterval = 0.15f;   // seconds between looks at the others
     static constexpr float kScanInterval = 0.5f;      // seconds between looks for newcomers
+    static constexpr int kWeaponKeys = 9;             // "Weapon1".."Weapon9": the n-th owned gun
 
     explicit Autopilot(Game& game);
 
@@ -77,6 +80,10 @@ public:
     bool failed() const { return failed_; }
     // Game time (unscaled) since the current mission started; 0 without one.
     float missionTime() const;
+    // The enemies of this mission still up, each with where it stands and what the pilot last
+    // saw of it ("Agent3 at (20.0, 0.0, 20.0), 31 m away, off the navigation mesh, unseen"), for
+    // a mission that ran out of time; "none" when every tracked one is down.
+    std::string enemiesStanding() const;
 
 private:
     struct Tracked {
@@ -123,7 +130,11 @@ private:
     bool crosshairOn(const engine::GameObject& camera, const engine::GameObject& enemy) const;
     bool clearShot(const engine::Vec3& from, const engine::Vec3& to,
                    const engine::GameObject& enemy) const;
-    game::PickupReward* choosePickup(const engine::Vec3& feet);
+    // The nearest pickup within `reach` metres of path.
+    game::PickupReward* choosePickup(const engine::Vec3& feet, float reach);
+
+    // Presses the number key of an owned gun with bullets left; false when there is none.
+    bool switchToLoadedWeapon(const kit::PlayerWeapons& weapons);
 
     void lookAt(kit::MouseLook& look, float wantYaw, float wantPitch);
     void walkTowards(const engine::Vec3& goal, const engine::Vec3& feet, float yaw);

@@ -17,8 +17,6 @@
 #include "apps/sortie/WindowModule.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
-#include "game/frontend/FrontEnd.h"
-#include "game/frontend/MenuManager.h"
 #include "engine/data/AssetValidator.h"
 #include "engine/data/SceneManager.h"
 #include "engine/platform/DataDir.h"
@@ -28,6 +26,8 @@
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/UiTypes.h"
 #include "game/GameTypes.h"
+#include "game/frontend/FrontEnd.h"
+#include "game/frontend/MenuManager.h"
 
 namespace sortie {
 
@@ -45,7 +45,8 @@ bool hasDisplay() {
 void printScreen(World& world) {
     std::vector<std::string> texts;
     world.visitObjects(false, [&](const GameObject& go) {
-        if (const Text* t = go.getComponent<Text>(); t && t->isActiveAndEnabled() && !t->text().empty())
+        if (const Text* t = go.getComponent<Text>();
+            t && t->isActiveAndEnabled() && !t->text().empty())
             texts.push_back(t->text());
         return true;
     });
@@ -67,16 +68,18 @@ bool reachMenu(Game& game, float step) {
     const std::string kMenuScene(game::frontEndScene(game::currentFrontEnd()));
     const char* const kEpisodeScene = chapters ? "Episode1" : "GamePlayEpisode1";
     const long long menuFrames = static_cast<long long>(kMenuWait / step);
-    for (long long i = 0; i < menuFrames && world.sceneName() != kMenuScene && !Platform::quitRequested(); ++i)
+    for (long long i = 0;
+         i < menuFrames && world.sceneName() != kMenuScene && !Platform::quitRequested(); ++i)
         game.frame();
     if (world.sceneName() != kMenuScene) {
-        std::cout << "autopilot: the scene '" << kMenuScene << "' did not come up (stuck in '" << world.sceneName()
-                  << "')\n";
+        std::cout << "autopilot: the scene '" << kMenuScene << "' did not come up (stuck in '"
+                  << world.sceneName() << "')\n";
         return false;
     }
     if (game.scenes().buildList().indexOf(kEpisodeScene) < 0) {
         std::cout << "autopilot: the scene '" << kEpisodeScene
-                  << "' is not in the build list (assets/scenes/build.json); there is no mission to play\n";
+                  << "' is not in the build list (assets/scenes/build.json); there is no mission "
+                     "to play\n";
         return false;
     }
     return true;
@@ -153,12 +156,14 @@ int runAutopilot(Game& game, const CliOptions& cli) {
                       << "x real time); from the menu on, loads included, " << runWall << " s\n";
             const double between = runWall > 0.0 ? 100.0 * (runWall - missionWall) / runWall : 0.0;
             std::cout << "autopilot: mission switches: " << switches << ", between missions "
-                      << std::llround(between) << "% of the wall time, the longest frame at a switch "
-                      << worstSwitchFrameMs << " ms\n";
+                      << std::llround(between)
+                      << "% of the wall time, the longest frame at a switch " << worstSwitchFrameMs
+                      << " ms\n";
             return 0;
         }
         if (pilot.missionTime() > kMissionTimeLimit) {
-            std::cout << "autopilot: out of time (" << kMissionTimeLimit << " s) in the mission\n";
+            std::cout << "autopilot: out of time (" << kMissionTimeLimit
+                      << " s) in the mission; still up: " << pilot.enemiesStanding() << "\n";
             return 1;
         }
     }
@@ -245,7 +250,9 @@ int runPlay(const CliOptions& given) {
     const bool started = cli.scene.empty() ? game.boot() : game.loadScene(cli.scene);
     if (started)
         std::cout << "sortie: '" << game.world().sceneName() << "' loaded in "
-                  << std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - loadStart).count()
+                  << std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                               loadStart)
+                         .count()
                   << " ms\n";
     if (!started) {
         std::cerr << "sortie: the game could not start (see the log above)\n";
@@ -270,15 +277,17 @@ int runValidate(const CliOptions& cli) {
     registerUiTypes();
     registerWorldTypes();
     game::registerGameTypes();
-    const std::filesystem::path assets = cli.game.assetsDir.empty() ? defaultAssetsDir() : cli.game.assetsDir;
+    const std::filesystem::path assets =
+        cli.game.assetsDir.empty() ? defaultAssetsDir() : cli.game.assetsDir;
     const AssetProblems problems = validateAssets(assets);
     int errors = 0;
     for (const AssetProblem& p : problems) {
         std::cout << p.describe() << "\n";
         if (p.isError()) ++errors;
     }
-    std::cout << "validate: " << errors << " error(s), " << (problems.size() - static_cast<std::size_t>(errors))
-              << " warning(s) in " << assets.string() << "\n";
+    std::cout << "validate: " << errors << " error(s), "
+              << (problems.size() - static_cast<std::size_t>(errors)) << " warning(s) in "
+              << assets.string() << "\n";
     return errors == 0 ? 0 : 1;
 }
 

@@ -14,19 +14,23 @@
 #include "game/mission/GameStat.h"
 #include "game/mission/SaveKeys.h"
 #include "kit/npc/CharacterDamage.h"
+#include "kit/player/PlayerWeapons.h"
+#include "kit/player/WeaponBehavior.h"
 
 namespace {
 
 using namespace engine;
 
 std::filesystem::path fixtureScene() {
-    return std::filesystem::path(SORTIE_SOURCE_DIR) / "tests/apps/fixtures/autopilot/AutopilotMission.scene.json";
+    return std::filesystem::path(SORTIE_SOURCE_DIR) /
+           "tests/apps/fixtures/autopilot/AutopilotMission.scene.json";
 }
 
 // Two soldiers stand behind cover; the second one's death sends in a third, which the autopilot
 // has to notice.
 TEST(Autopilot, WinsTheMissionFromAFreshStoreAndPressesNext) {
-    const std::filesystem::path data = std::filesystem::path(::testing::TempDir()) / "autopilot-win";
+    const std::filesystem::path data =
+        std::filesystem::path(::testing::TempDir()) / "autopilot-win";
     std::filesystem::remove_all(data);
     sortie::GameOptions o;
     o.dataDir = data;
@@ -45,13 +49,22 @@ TEST(Autopilot, WinsTheMissionFromAFreshStoreAndPressesNext) {
         game.frame();
         for (const sortie::AutopilotEvent& e : pilot.takeEvents()) {
             switch (e.kind) {
-            case sortie::AutopilotEvent::Kind::MissionStarted: ++started; break;
-            case sortie::AutopilotEvent::Kind::Kill: ++kills, headshots += e.headshot ? 1 : 0; break;
-            case sortie::AutopilotEvent::Kind::Pickup: ++pickups; break;
-            case sortie::AutopilotEvent::Kind::Completed: completion = e.text; break;
-            case sortie::AutopilotEvent::Kind::Failed: break;
-            case sortie::AutopilotEvent::Kind::Order:
-                break;
+                case sortie::AutopilotEvent::Kind::MissionStarted:
+                    ++started;
+                    break;
+                case sortie::AutopilotEvent::Kind::Kill:
+                    ++kills, headshots += e.headshot ? 1 : 0;
+                    break;
+                case sortie::AutopilotEvent::Kind::Pickup:
+                    ++pickups;
+                    break;
+                case sortie::AutopilotEvent::Kind::Completed:
+                    completion = e.text;
+                    break;
+                case sortie::AutopilotEvent::Kind::Failed:
+                    break;
+                case sortie::AutopilotEvent::Kind::Order:
+                    break;
             }
         }
         // The results are up and Next was pressed: it asks for the following mission.
@@ -73,6 +86,62 @@ TEST(Autopilot, WinsTheMissionFromAFreshStoreAndPressesNext) {
     EXPECT_EQ(Prefs::GetInt(game::keys::kCoins), total);
     EXPECT_EQ(stat->TotalRewardText->text(), std::to_string(total));
     EXPECT_NE(completion.find("Coins " + std::to_string(total)), std::string::npos) << completion;
+}
+
+// A gun run dry (a minigun spends its 800 rounds in one long mission) is no reason to stand
+// still: the autopilot takes up another owned gun with bullets, or with none goes for the
+// "ScarL" pickup that hands it a loaded rifle, and wins.
+TEST(Autopilot, WinsWithItsGunRunDry) {
+    struct Case {
+        const char* name;
+        bool secondGunOwned;   // the M4 Carbine (slot 0) owned beside the equipped AK-47
+        bool scarLOnTheFloor;  // the fixture's coin pickup renamed "ScarL"
+    };
+    const Case cases[] = {
+        {"another owned gun", true, false},
+        {"only the ScarL pickup", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path data =
+            std::filesystem::path(::testing::TempDir()) / (std::string("autopilot-dry-") + c.name);
+        std::filesystem::remove_all(data);
+        sortie::GameOptions o;
+        o.dataDir = data;
+        o.seed = 1;
+        o.logToStderr = false;
+        sortie::Game game(o);
+        Prefs::SetInt(game::keys::kSelectedGun, 1);
+        Prefs::SetInt(game::keys::gunBoughtKey(0), c.secondGunOwned ? 1 : 0);
+        ASSERT_TRUE(game.loadSceneFile(fixtureScene()));
+        game.frame();  // the weapons controller starts
+
+        kit::PlayerWeapons* weapons = game.world().findObjectOfType<kit::PlayerWeapons>();
+        ASSERT_NE(weapons, nullptr);
+        ASSERT_EQ(weapons->currentWeapon, 1);
+        ASSERT_EQ(weapons->owns(0), c.secondGunOwned);
+        kit::WeaponBehavior* gun = weapons->current();
+        ASSERT_NE(gun, nullptr);
+        gun->bulletsLeft = 0;
+        gun->ammo = 0;
+        if (c.scarLOnTheFloor) {
+            GameObject* pickup = game.world().find("CoinPickup");
+            ASSERT_NE(pickup, nullptr);
+            pickup->setName("ScarL");
+        }
+
+        sortie::Autopilot pilot(game);
+        for (int frame = 0; frame < 120 * 60 && !pilot.failed() && pilot.missionsCompleted() == 0;
+             ++frame) {
+            pilot.update();
+            game.frame();
+        }
+        EXPECT_FALSE(pilot.failed());
+        EXPECT_EQ(pilot.missionsCompleted(), 1)
+            << "gun " << weapons->currentWeapon << "; still up: " << pilot.enemiesStanding();
+        EXPECT_EQ(pilot.enemiesStanding(), "none");
+        EXPECT_NE(weapons->currentWeapon, 1) << "it kept the empty gun";
+    }
 }
 
 // Five of Episode 1's missions give the player a squad: the autopilot orders its mates to follow,
@@ -124,7 +193,8 @@ TEST(Autopilot, PlayCommandSaysSoWhenTheEpisodeSceneIsMissing) {
     cli.command = sortie::Command::Play;
     cli.headlessForced = true;
     cli.autopilot = true;
-    cli.game.assetsDir = std::filesystem::path(SORTIE_SOURCE_DIR) / "tests/apps/fixtures/autopilot/menu-only";
+    cli.game.assetsDir =
+        std::filesystem::path(SORTIE_SOURCE_DIR) / "tests/apps/fixtures/autopilot/menu-only";
     cli.game.dataDir = std::filesystem::path(::testing::TempDir()) / "autopilot-missing";
     cli.game.logToStderr = false;
     ::testing::internal::CaptureStdout();

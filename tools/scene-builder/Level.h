@@ -113,10 +113,13 @@ struct Level {
     int columns = 5;
     SoldierTuning soldier;
     std::vector<Mission> missions;
+    // The loop that plays under every mission of the scene ("ambience"); empty: none.
+    std::string ambience = "audio/ambient_loop.wav";
 };
 
 // Reads and checks a description. On a problem returns false with one message naming the file
 // and the place in it ("episode1.json: missions[3].waves[0].by: ...").
-bool readLevel(const std::string& text, const std::string& fileName, Level& out, std::string& error);
+bool readLevel(const std::string& text, const std::string& fileName, Level& out,
+               std::string& error);
 
 }  // namespace scene_builder

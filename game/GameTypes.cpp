@@ -11,6 +11,7 @@
 #include "game/npc/NpcTypes.h"
 #include "kit/KitTypes.h"
 #include "kit/touch/TouchTypes.h"
+#include "game/settings/SettingsScreen.h"
 
 namespace game {
 
@@ -29,6 +30,7 @@ void registerGameTypes() {
     registerCombatFeedback();
     registerCameraTypes();
     registerNpcTypes();
+    registerSettingsTypes();
 }
 
 }  // namespace game

@@ -130,6 +130,7 @@ void registerKitTypes() {
             .field("reloadEndTime", &WeaponBehavior::reloadEndTime)
             .field("shotsFired", &WeaponBehavior::shotsFired)
             .field("hitsLanded", &WeaponBehavior::hitsLanded)
+            .field("hitEffect", &WeaponBehavior::hitEffect)
             .op("Fire", &WeaponBehavior::Fire)
             .op("Reload", &WeaponBehavior::Reload)
             .op("Melee", &WeaponBehavior::Melee);

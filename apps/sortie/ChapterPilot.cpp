@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "apps/sortie/Game.h"
+#include "apps/sortie/ScreenReading.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/data/SceneManager.h"
@@ -19,28 +20,6 @@ namespace sortie {
 using namespace engine;
 
 namespace {
-
-// The usable button under `panel` whose click runs `operation` (with `arg`, when given).
-GameObject* buttonFor(GameObject* panel, std::string_view operation, const Value* arg = nullptr) {
-    if (!panel || !panel->activeInHierarchy()) return nullptr;
-    for (Button* b : panel->getComponentsInChildren<Button>()) {
-        if (!b->usable()) continue;
-        for (const OperationBinding& binding : b->onClick().bindings)
-            if (binding.operation == operation && (!arg || binding.argument == *arg))
-                return &b->gameObject();
-    }
-    return nullptr;
-}
-
-int shownNumber(const std::vector<Ref<Text>>& texts) {
-    for (const Ref<Text>& t : texts) {
-        if (!t) continue;
-        int n = 0;
-        const std::string& s = t->text();
-        if (std::from_chars(s.data(), s.data() + s.size(), n).ec == std::errc{}) return n;
-    }
-    return 0;
-}
 
 const char* kChapterScenes[] = {"Episode1", "Episode2", "Episode3", "Episode4"};
 const int kChapterMissions[] = {15, 15, 15, 10};
@@ -89,7 +68,7 @@ void ChapterPilot::update() {
                 menu->Level_Rank_Texts.empty() ? nullptr : &menu->Level_Rank_Texts[0];
             lines_.push_back("chapter menu: rank " +
                              (rank && *rank ? (*rank)->text() : std::string("?")) + ", coins " +
-                             std::to_string(shownNumber(menu->Score_Texts)));
+                             std::to_string(numberShown(menu->Score_Texts)));
             next(Phase::Store);
             break;
         }
@@ -106,7 +85,7 @@ void ChapterPilot::update() {
 }
 
 void ChapterPilot::store(game::MenuManager& menu) {
-    const int coins = shownNumber(menu.Score_Texts);
+    const int coins = numberShown(menu.Score_Texts);
     // The strongest gun it can afford, by the store's own bars.
     auto strength = [&](int i) {
         const GameObject* b =
@@ -126,13 +105,13 @@ void ChapterPilot::store(game::MenuManager& menu) {
         next(Phase::Play);
         return;
     }
-    const Value gun(best);
+    const Value gun(best);  // the store button of that gun
     switch (step_++) {
         case 0:
             press(buttonFor(menu.MenuPanel.get(), "OpenWeaponStore"));
             break;
         case 1:
-            press(buttonFor(menu.WeaponPanel.get(), "GunClicked", &gun));
+            press(buttonFor(menu.WeaponPanel.get(), "GunClicked", gun));
             break;
         case 2:
             if (GameObject* buy = buttonFor(menu.WeaponPanel.get(), "BuyThisGun")) {
@@ -171,8 +150,8 @@ void ChapterPilot::play(game::MenuManager& menu) {
                 next(Phase::Stuck);
                 return;
             }
-            const Value n(chapter_);
-            if (press(buttonFor(menu.ChapterPanel.get(), "Select_Chapter", &n))) ++step_;
+            if (press(buttonFor(menu.ChapterPanel.get(), "Select_Chapter", Value(chapter_))))
+                ++step_;
             return;
         }
         default: {

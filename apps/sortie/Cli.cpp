@@ -29,12 +29,18 @@ std::string usage(Command command) {
                    "--seconds S]\n"
                    "                   [--seed N] [--data-dir D] [--offline] [--scene NAME] "
                    "[--audio-out FILE.wav]\n"
-                   "                   [--screenshot FILE.png] [--front-end campaign|chapter]\n"
+                   "                   [--screenshot FILE.png [--screenshot-at SECONDS]] "
+                   "[--debug-colliders]\n"
+                   "                   [--front-end campaign|chapter]\n"
                    "  Plays the game from the first scene of the build list (or --scene). Without "
                    "a display,\n"
                    "  or with --headless, the game runs simulated at a fixed step of 1/60 s.\n"
                    "  In a window, --screenshot saves the last frame drawn (after --frames N, or "
-                   "at exit).\n";
+                   "at exit);\n"
+                   "  with --screenshot-at it saves the first frame drawn after SECONDS of play "
+                   "and stops\n"
+                   "  there unless --frames or --seconds runs longer. --debug-colliders draws the "
+                   "colliders.\n";
         case Command::Validate:
             return "usage: sortie validate [--assets DIR]\n"
                    "  Loads every scene and prefab and reports every problem; exits 1 on any.\n";
@@ -151,6 +157,14 @@ std::optional<CliOptions> parseCommandLine(int argc, const char* const* argv, st
         } else if (play && a == "--screenshot") {
             if (!(v = value(i, a))) return std::nullopt;
             o.screenshot = v;
+        } else if (play && a == "--screenshot-at") {
+            if (!(v = value(i, a))) return std::nullopt;
+            if (!toDouble(v, o.screenshotAt) || o.screenshotAt < 0) {
+                error = "--screenshot-at expects a number of seconds >= 0, got '" + std::string(v) + "'";
+                return std::nullopt;
+            }
+        } else if (play && a == "--debug-colliders") {
+            o.debugColliders = true;
         } else if (play && a == "--audio-out") {
             if (!(v = value(i, a))) return std::nullopt;
             if (*v == '\0') {
@@ -174,6 +188,10 @@ std::optional<CliOptions> parseCommandLine(int argc, const char* const* argv, st
     }
     if (!o.screenshot.empty() && o.headlessForced) {
         error = "--screenshot needs a window: it cannot be used with --headless";
+        return std::nullopt;
+    }
+    if (o.screenshotAt >= 0 && o.screenshot.empty()) {
+        error = "--screenshot-at needs --screenshot FILE.png";
         return std::nullopt;
     }
     if (scenario && o.files.empty() && !o.help) {

@@ -22,6 +22,8 @@ struct CliOptions {
     int missions = 1;         // autopilot: missions to complete
     std::vector<std::string> files;  // scenario files
     std::string screenshot;          // windowed: save the last frame drawn as a PNG
+    double screenshotAt = -1.0;      // ... or the first frame drawn at this many seconds of play
+    bool debugColliders = false;     // windowed: draw the colliders over the view
     std::string frontEnd;            // "campaign" or "chapter" for this run; empty: the setting
     bool help = false;        // `COMMAND --help`
 };

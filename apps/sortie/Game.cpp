@@ -18,6 +18,7 @@
 #include "engine/runtime/WorldServices.h"
 #include "engine/ui/UiTypes.h"
 #include "game/GameTypes.h"
+#include "game/settings/PlayerSettings.h"
 #include "sdk/ads/AdDevice.h"
 #include "sdk/analytics/AnalyticsDevice.h"
 
@@ -99,7 +100,12 @@ InputSystem& Game::input() { return *world_->service<InputSystem>(); }
 AudioSystem& Game::audio() { return *world_->service<AudioSystem>(); }
 UiSystem& Game::ui() { return UiSystem::of(*world_); }
 
-void Game::clearSettings() { settings_->clear(); }
+void Game::clearSettings() {
+    settings_->clear();
+    settingsWritten();
+}
+
+void Game::settingsWritten() { game::PlayerSettings::of(*world_).reload(); }
 
 void Game::frame() {
     const float seconds = options_.step;
@@ -108,6 +114,7 @@ void Game::frame() {
     sdk::ads::AdDevice& ads = sdk::ads::AdDevice::get();
     ads.update(seconds);
     if (ads.fullScreenShowing()) return;
+    settingsApplier_.apply(*world_);
     world_->stepFixed(seconds);
     // Runs are deterministic: work the analytics SDK started on its worker this frame is
     // finished by the end of the frame, however busy the machine is.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/core/World.h"
+#include "game/settings/SettingsApplier.h"
 
 namespace engine {
 class SettingsStore;
@@ -68,6 +69,9 @@ public:
 
     // Resets the settings store to empty (scenario `prefs clear`).
     void clearSettings();
+    // The store was written from outside the game (scenario `prefs`): the player's settings are
+    // read again and applied before the next frame.
+    void settingsWritten();
 
     // Positions that scenario expectations remember between checks (e.g. sounds heard so far).
     std::map<std::string, std::uint64_t>& scenarioMarks() { return scenarioMarks_; }
@@ -83,6 +87,7 @@ private:
     std::unique_ptr<engine::SettingsStore> settings_;
     std::unique_ptr<engine::World> world_;
     std::map<std::string, std::uint64_t> scenarioMarks_;
+    game::SettingsApplier settingsApplier_;
 };
 
 // The assets directory of the source tree (baked in at build time), or SORTIE_ASSETS.

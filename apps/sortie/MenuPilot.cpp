@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "apps/sortie/Game.h"
+#include "apps/sortie/ScreenReading.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/data/SceneManager.h"
@@ -21,19 +22,6 @@ namespace sortie {
 using namespace engine;
 
 namespace {
-
-// The usable button under `panel` whose click runs `operation` (with `arg`, when given).
-GameObject* buttonFor(GameObject* panel, std::string_view operation,
-                      std::optional<Value> arg = {}) {
-    if (!panel || !panel->activeInHierarchy()) return nullptr;
-    for (Button* b : panel->getComponentsInChildren<Button>()) {
-        if (!b->usable()) continue;
-        for (const OperationBinding& binding : b->onClick().bindings)
-            if (binding.operation == operation && (!arg || binding.argument == *arg))
-                return &b->gameObject();
-    }
-    return nullptr;
-}
 
 bool showing(const Ref<GameObject>& o) {
     return o && o->activeInHierarchy();
@@ -72,13 +60,7 @@ void MenuPilot::next(Phase phase) {
 }
 
 int MenuPilot::coinsShown(const game::MenuScr& menu) const {
-    for (const Ref<Text>& t : menu.ScoreTexts) {
-        if (!t) continue;
-        int coins = 0;
-        const std::string& s = t->text();
-        if (std::from_chars(s.data(), s.data() + s.size(), coins).ec == std::errc{}) return coins;
-    }
-    return 0;
+    return numberShown(menu.ScoreTexts);
 }
 
 void MenuPilot::update() {

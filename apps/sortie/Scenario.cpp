@@ -396,6 +396,7 @@ private:
             } else {
                 game_->settings().setString(w[2], w[3]);
             }
+            game_->settingsWritten();
             return true;
         }
         if (s == "network") {

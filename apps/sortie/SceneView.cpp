@@ -13,6 +13,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiSystem.h"
 
@@ -58,7 +59,7 @@ ScreenRect filled(const Image& image, ScreenRect r) {
     return r;
 }
 
-// Until meshes and materials arrive, the world is drawn as its colliders, coloured by layer.
+// The debug view draws the world's colliders, coloured by layer.
 Color layerColor(int layer) {
     switch (layer) {
         case kit::layers::kTerrain: return {0.36f, 0.42f, 0.30f, 1.0f};
@@ -84,14 +85,19 @@ void forEachDrawnCollider(World& world, const Camera& camera, Fn&& fn) {
     }
 }
 
-void drawScene3D(Renderer& renderer, World& world, const PoseInterpolator* poses, float alpha) {
-    Camera* camera = Camera::main();
-    if (!camera) return;
-    const Transform& ct = camera->transform();
+// The camera of the debug shapes (colliders, debug lines): the main camera's drawn pose.
+void setDebugCamera(Renderer& renderer, const Camera& camera, const PoseInterpolator* poses, float alpha) {
+    const Transform& ct = camera.transform();
     const Vec3 eye = poses ? poses->position(ct, alpha) : ct.position();
     const Quat look = poses ? poses->rotation(ct, alpha) : ct.rotation();
-    renderer.setCamera(glm::inverse(math::trs(eye, look, Vec3(1.0f))), camera->fieldOfView,
-                       camera->nearClip, camera->farClip);
+    renderer.setCamera(glm::inverse(math::trs(eye, look, Vec3(1.0f))), camera.fieldOfView,
+                       camera.nearClip, camera.farClip);
+}
+
+// Call after setDebugCamera.
+void drawColliders(Renderer& renderer, World& world, const PoseInterpolator* poses, float alpha) {
+    Camera* camera = Camera::main();
+    if (!camera) return;
     forEachDrawnCollider(world, *camera, [&](Collider& c) {
         const Transform& t = c.transform();
         const Mat4 pose = poses ? poses->localToWorld(t, alpha) : t.localToWorld();
@@ -121,6 +127,31 @@ void outline(Renderer& renderer, ScreenRect r, float width, Color color) {
     renderer.drawRect({{r.min.x + r.size.x - width, r.min.y}, {width, r.size.y}}, color);
 }
 
+// A slider over its own track: the filled part up to its value and a handle at the value.
+void drawSlider(Renderer& renderer, const Slider& slider, ScreenRect r, float scale) {
+    const float t = std::clamp(slider.normalizedValue(), 0.0f, 1.0f);
+    const bool vertical = slider.direction() == SliderDirection::BottomToTop ||
+                          slider.direction() == SliderDirection::TopToBottom;
+    const bool reversed = slider.direction() == SliderDirection::RightToLeft ||
+                          slider.direction() == SliderDirection::TopToBottom;
+    const Color fill = slider.usable() ? Color(0.95f, 0.66f, 0.0f, 1.0f) : Color(0.5f, 0.5f, 0.5f, 1.0f);
+    ScreenRect filled = r;
+    const int axis = vertical ? 1 : 0;
+    filled.size[axis] = r.size[axis] * t;
+    if (reversed) filled.min[axis] = r.min[axis] + r.size[axis] - filled.size[axis];
+    renderer.drawRect(filled, fill);
+    // The handle stands out of the track on both sides, so a thin track can still be grabbed.
+    const float across = r.size[1 - axis] + std::max(8.0f, 8.0f * scale);
+    const float along = std::max(10.0f, 12.0f * scale);
+    ScreenRect handle;
+    const float at = reversed ? r.min[axis] + r.size[axis] * (1.0f - t) : r.min[axis] + r.size[axis] * t;
+    handle.min[axis] = at - along * 0.5f;
+    handle.min[1 - axis] = r.min[1 - axis] + r.size[1 - axis] * 0.5f - across * 0.5f;
+    handle.size[axis] = along;
+    handle.size[1 - axis] = across;
+    renderer.drawRect(handle, slider.isPressed() ? Color(1.0f) : Color(0.82f, 0.84f, 0.86f, 1.0f));
+}
+
 void drawUi(Renderer& renderer, World& world, Vec2 screen, const ViewOptions& view) {
     UiSystem& ui = UiSystem::of(world);
     ui.layout(screen);
@@ -136,6 +167,7 @@ void drawUi(Renderer& renderer, World& world, Vec2 screen, const ViewOptions& vi
             if (const Selectable* s = go.getComponent<Selectable>()) c *= s->tint();
             renderer.drawRect(filled(*img, e.rect), c);
         }
+        if (const Slider* s = go.getComponent<Slider>(); s && s->enabled()) drawSlider(renderer, *s, e.rect, e.scale);
         if (const Text* t = go.getComponent<Text>(); t && t->enabled())
             renderer.drawText(t->text(), e.rect, static_cast<float>(t->fontSize()) * e.scale, t->color(),
                               horizontal(t->alignment()), vertical(t->alignment()));
@@ -161,10 +193,17 @@ void drawDebugLines(Renderer& renderer) {
 }
 
 void drawWorld(Renderer& renderer, World& world, Vec2 screen, const ViewOptions& view) {
-    // A sky behind the 3D view; menus without a camera keep the dark backdrop.
-    renderer.beginFrame(screen, Camera::main() ? Color(0.46f, 0.56f, 0.68f, 1.0f) : Color(0.06f, 0.07f, 0.09f, 1.0f));
-    drawScene3D(renderer, world, view.poses, view.alpha);
-    if (Camera::main()) drawDebugLines(renderer);
+    // Menus without a camera keep the dark backdrop; the 3D view draws its own sky.
+    const Camera* camera = Camera::main();
+    renderer.beginFrame(screen, Color(0.06f, 0.07f, 0.09f, 1.0f));
+    if (camera) {
+        WorldRenderer& scene = renderer.world();
+        scene.setPoses(view.poses, view.alpha);
+        scene.draw(world, camera, screen);
+        setDebugCamera(renderer, *camera, view.poses, view.alpha);
+        if (view.colliders) drawColliders(renderer, world, view.poses, view.alpha);
+        drawDebugLines(renderer);
+    }
     drawUi(renderer, world, screen, view);
 }
 
@@ -173,6 +212,8 @@ void rememberDrawnPoses(PoseInterpolator& poses, World& world) {
     Camera* camera = Camera::main();
     if (!camera) return;
     poses.remember(camera->transform());
+    // What moves on screen: the render components (the colliders for the debug view).
+    WorldRenderer::rememberPoses(poses, world);
     forEachDrawnCollider(world, *camera, [&](Collider& c) { poses.remember(c.transform()); });
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Draws what a player sees of the world: the 3D view from the main camera, the UI model on
-// top, and the adverts over everything.
+// Draws what a player sees of the world: the 3D view from the main camera (its meshes, lights
+// and effects), the UI model on top, and the adverts over everything.
 
 #include <vector>
 
@@ -21,6 +21,7 @@ struct ViewOptions {
     float alpha = 1.0f;
     const engine::GameObject* hidden = nullptr;   // a UI object (and its children) not drawn
     const engine::GameObject* focused = nullptr;  // the button keys act on: drawn outlined
+    bool colliders = false;  // also draw every collider as a shaded shape (debugging)
 };
 
 void drawWorld(engine::Renderer& renderer, engine::World& world, engine::Vec2 screen,

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "apps/sortie/Autopilot.h"
+#include "apps/sortie/DisplaySettings.h"
 #include "apps/sortie/Game.h"
 #include "apps/sortie/Gamepad.h"
 #include "apps/sortie/MenuPilot.h"
@@ -19,6 +20,8 @@
 #include "engine/ui/UiSystem.h"
 #include "engine/window/Renderer.h"
 #include "engine/window/Window.h"
+#include "game/settings/PlayerSettings.h"
+#include "game/settings/SettingsScreen.h"
 #include "kit/touch/TouchControls.h"
 #include "sdk/ads/AdDevice.h"
 
@@ -58,6 +61,8 @@ int runWindowed(const CliOptions& cli) {
             ads.closeFullScreen();
             return;
         }
+        // An action waiting on the settings screen takes the key, whatever it is.
+        if (game::SettingsScreen::takeKey(game.world(), k, down)) return;
         if (flow.onKey(game.world(), k, down)) return;
         input.onKey(k, down);
     };
@@ -74,6 +79,7 @@ int runWindowed(const CliOptions& cli) {
             ads.closeFullScreen();
             return;
         }
+        if (k == Key::Escape && game::SettingsScreen::takeKey(game.world(), k, down)) return;
         flow.onKey(game.world(), k, down);
     };
     events.mouseMotion = [&](Vec2 delta, Vec2 pixel) {
@@ -90,6 +96,7 @@ int runWindowed(const CliOptions& cli) {
             return;
         }
         if (down && ads.clickBanner(p)) return;
+        if (game::SettingsScreen::takeMouseButton(game.world(), b, down)) return;
         if (b == MouseButton::Left) {
             if (down) {
                 ui.pointerDown(p);
@@ -118,6 +125,7 @@ int runWindowed(const CliOptions& cli) {
     const long long stepLimit =
         cli.frames >= 0 ? cli.frames : (cli.seconds >= 0 ? static_cast<long long>(cli.seconds * 60.0) : -1);
     long long steps = 0;
+    double played = 0.0;  // seconds of play, for --screenshot-at
     bool relativeMouse = false;
     // --autopilot in a window: watch the bot play (it presses the menu's button, then plays).
     std::unique_ptr<Autopilot> pilot = cli.autopilot ? std::make_unique<Autopilot>(game) : nullptr;
@@ -126,9 +134,14 @@ int runWindowed(const CliOptions& cli) {
     // the last two steps.
     FixedStepClock clock(options.step, kMaxCatchUpSteps);
     PoseInterpolator poses;
+    DisplaySettings display;
     double last = window->seconds();
     bool screenshotTaken = false;
-    while (!quit && !Platform::quitRequested() && (stepLimit < 0 || steps < stepLimit)) {
+    // --screenshot-at alone stops the run once its picture is taken.
+    const bool stopAtShot = cli.screenshotAt >= 0 && stepLimit < 0;
+    while (!quit && !Platform::quitRequested() && (stepLimit < 0 || steps < stepLimit) &&
+           !(stopAtShot && screenshotTaken)) {
+        display.apply(*window, game::PlayerSettings::of(game.world()));
         flow.refresh(game.world(), window->drawableSize(), ads.fullScreenShowing());
         window->pollEvents(events);
         const double now = window->seconds();
@@ -161,16 +174,23 @@ int runWindowed(const CliOptions& cli) {
         view.alpha = clock.alpha();
         view.hidden = flow.hiddenCrosshair();
         view.focused = flow.viewBlocked() ? flow.focusedButton() : nullptr;
+        view.colliders = cli.debugColliders;
         drawWorld(renderer, game.world(), screen, view);
         drawAdverts(renderer, ads.views());
+        display.drawFrameRate(renderer, screen);
         renderer.endFrame();
-        if (!cli.screenshot.empty() && !screenshotTaken && steps == std::max<long long>(1, stepLimit)) {
+        played = static_cast<double>(steps) * options.step;
+        const bool shotDue = cli.screenshotAt >= 0 ? played >= cli.screenshotAt
+                                                   : steps == std::max<long long>(1, stepLimit);
+        if (!cli.screenshot.empty() && !screenshotTaken && shotDue) {
             window->savePng(cli.screenshot);
             screenshotTaken = true;
         }
         window->swap();
+        display.pace(*window);
     }
-    if (!cli.screenshot.empty() && stepLimit < 0) window->savePng(cli.screenshot);
+    if (!cli.screenshot.empty() && !screenshotTaken && cli.screenshotAt < 0 && stepLimit < 0)
+        window->savePng(cli.screenshot);
     return 0;
 }
 

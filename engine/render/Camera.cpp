@@ -9,6 +9,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/core/World.h"
 #include "engine/math/Math.h"
+#include "engine/render/MeshRenderer.h"
 
 namespace engine {
 namespace {
@@ -62,6 +63,7 @@ Mat4 Camera::view() const {
 }
 
 void registerRenderTypes() {
+    registerRenderComponents();
     static std::once_flag once;
     std::call_once(once, [] {
         TypeRegistry::instance().add<Camera>("Camera", [](TypeBuilder<Camera>& b) {

@@ -190,6 +190,7 @@ struct Renderer::Impl {
     Mat4 viewProj{1.0f};
     Vec3 eye{0.0f};
     std::filesystem::path fontDir;
+    std::unique_ptr<WorldRenderer> world;
     std::map<int, TTF_Font*> fonts;
     std::unordered_map<std::string, TextTexture> texts;
 
@@ -277,6 +278,7 @@ Renderer::Renderer(const std::filesystem::path& fontDir) : impl_(std::make_uniqu
 }
 
 Renderer::~Renderer() {
+    impl_->world.reset();
     impl_->clearTexts();
     for (auto& [px, f] : impl_->fonts)
         if (f) TTF_CloseFont(f);
@@ -284,6 +286,11 @@ Renderer::~Renderer() {
 }
 
 bool Renderer::ok() const { return impl_->ok; }
+
+WorldRenderer& Renderer::world() {
+    if (!impl_->world) impl_->world = std::make_unique<WorldRenderer>(impl_->fontDir.parent_path());
+    return *impl_->world;
+}
 
 void Renderer::beginFrame(Vec2 screen, const Color& clear) {
     impl_->screen = screen;
@@ -307,6 +314,8 @@ void Renderer::drawShape(Shape shape, const Mat4& model, const Color& color) {
     const Mesh& m = shape == Shape::Box ? impl_->box : (shape == Shape::Sphere ? impl_->sphere : impl_->capsule);
     glUseProgram(impl_->shapeProgram);
     glDisable(GL_CULL_FACE);  // mirrored and negatively scaled models stay visible
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
     glUniformMatrix4fv(glGetUniformLocation(impl_->shapeProgram, "uModel"), 1, GL_FALSE, glm::value_ptr(model));
     glUniformMatrix4fv(glGetUniformLocation(impl_->shapeProgram, "uViewProj"), 1, GL_FALSE,
                        glm::value_ptr(impl_->viewProj));

@@ -9,6 +9,7 @@
 
 #include "engine/math/Types.h"
 #include "engine/ui/ScreenRect.h"
+#include "engine/window/WorldRenderer.h"
 
 namespace engine {
 
@@ -20,7 +21,7 @@ enum class Shape { Box, Sphere, Capsule };
 
 class Renderer {
 public:
-    // `fontDir` holds DejaVuSans.ttf (assets/fonts).
+    // `fontDir` holds DejaVuSans.ttf (assets/fonts); models are read from the folder above it.
     explicit Renderer(const std::filesystem::path& fontDir);
     ~Renderer();
     Renderer(const Renderer&) = delete;
@@ -29,7 +30,10 @@ public:
     bool ok() const;
     void beginFrame(Vec2 screen, const Color& clear);
 
-    // 3D, before the UI: a camera, then shapes in world space.
+    // The 3D view: meshes, lights and effects of a world (made on first use).
+    WorldRenderer& world();
+
+    // Debug shapes, before the UI: a camera, then shapes in world space.
     void setCamera(const Mat4& view, float fovDegrees, float nearClip, float farClip);
     void drawShape(Shape shape, const Mat4& model, const Color& color);
 

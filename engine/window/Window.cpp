@@ -223,6 +223,32 @@ double Window::seconds() const {
 
 void Window::setRelativeMouse(bool on) { SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE); }
 
+bool Window::fullscreen() const {
+    return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+void Window::setFullscreen(bool on) {
+    if (on == fullscreen()) return;
+    if (SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        Log::warning(std::string("window: cannot switch fullscreen (") + SDL_GetError() + ")");
+}
+
+void Window::setSize(int width, int height) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(impl_->window, &w, &h);
+    if (w == width && h == height) return;
+    SDL_SetWindowSize(impl_->window, width, height);
+    if (!fullscreen()) SDL_SetWindowPosition(impl_->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
+
+bool Window::setVsync(bool on) {
+    if (SDL_GL_SetSwapInterval(on ? 1 : 0) == 0) return true;
+    static bool told = false;
+    if (!told) Log::info(std::string("window: the driver keeps its own vertical sync (") + SDL_GetError() + ")");
+    told = true;
+    return false;
+}
+
 std::vector<std::uint8_t> Window::readPixels(int& width, int& height) const {
     const Vec2 size = drawableSize();
     width = static_cast<int>(size.x);

@@ -52,6 +52,16 @@ public:
     bool savePng(const std::string& path) const;
     void setRelativeMouse(bool on);
 
+    // ---- display settings; each does nothing when asked for what is in place already
+    // Fullscreen on the window's display at the desktop's own mode (no mode switch); off goes
+    // back to the window's size.
+    void setFullscreen(bool on);
+    bool fullscreen() const;
+    // The window's size in screen coordinates, when not fullscreen.
+    void setSize(int width, int height);
+    // Waits for the display's refresh on swap; false when the driver refused (logged once).
+    bool setVsync(bool on);
+
 private:
     Window() = default;
     struct Impl;

@@ -10,6 +10,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "game/mission/SaveKeys.h"
+#include "game/settings/PlayerSettings.h"
 
 namespace game {
 
@@ -32,8 +33,7 @@ void MenuSettings::Start() {
 
 void MenuSettings::SetSensitivity() {
     if (!SensitivitySlider) return;
-    const int tenths = static_cast<int>(std::lround(SensitivitySlider->value() * 10.0f));
-    Prefs::SetInt(keys::kSensitivity, std::max(1, tenths));
+    PlayerSettings::of(world()).set(Setting::LookSensitivity, SensitivitySlider->value());
 }
 
 void MenuSettings::refresh() {

@@ -23,6 +23,7 @@
 #include "game/mission/MissionIndex.h"
 #include "game/mission/SaveKeys.h"
 #include "game/monetisation/AdsManager.h"
+#include "game/settings/PlayerSettings.h"
 #include "kit/player/MouseLook.h"
 #include "kit/player/PlayerBody.h"
 #include "kit/player/WeaponBehavior.h"
@@ -247,8 +248,8 @@ void GameStat::Resume() {
 void GameStat::SetSensitivity() {
     if (!SensitivitySlider) return;
     if (kit::MouseLook* look = mouseLook()) look->sensitivity = SensitivitySlider->value();
-    Prefs::SetInt(keys::kSensitivity,
-                  std::max(1, static_cast<int>(std::lround(SensitivitySlider->value() * 10.0f))));
+    // Kept for the next mission, as the settings screen keeps it.
+    PlayerSettings::of(world()).set(Setting::LookSensitivity, SensitivitySlider->value());
 }
 
 void GameStat::SetMusic() {

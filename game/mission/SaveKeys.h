@@ -19,7 +19,9 @@
 //   Rifle2Bought, Pistol1Bought,     int 1   daily reward                  nothing
 //   MiniGun2Bought
 //   Game Type                        int     nothing (always 0)            player body
-//   Sensitivity                      int     menu settings; GameStat       GameStat (tenths)
+//   Sensitivity                      int     PlayerSettings (the menu's    GameStat, PlayerSettings
+//                                            and pause panel's sliders,    (tenths)
+//                                            the settings screen)
 
 #include <array>
 #include <optional>

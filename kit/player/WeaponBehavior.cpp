@@ -226,6 +226,8 @@ bool WeaponBehavior::pellet(const Vec3& origin, const Vec3& dir) {
     const bool damaged = applyPlayerHit(hit, damage, origin);
     if (!damaged && impactEffect)
         instantiate(*impactEffect, hit.point + hit.normal * 0.02f, math::lookRotation(hit.normal));
+    if (damaged && hitEffect)  // a puff of cloth and dust, facing back along the shot
+        instantiate(*hitEffect, hit.point, math::lookRotation(-dir));
     return damaged;
 }
 

@@ -56,6 +56,7 @@ public:
     int hitMask = 0;                   // layers shots hit; 0 means the kit's default
     engine::Ref<engine::GameObject> muzzleFlash;  // template copied at the muzzle per shot
     engine::Ref<engine::GameObject> impactEffect; // template copied at each world hit
+    engine::Ref<engine::GameObject> hitEffect;    // template copied where a shot hurts someone
     engine::Ref<engine::GameObject> projectile;   // grenade: the thrown template
     std::string fireSound;    // clip asset played at each shot ("audio/rifle_shot.wav")
     std::string reloadSound;  // ... when a reload starts

@@ -8,7 +8,10 @@
 #include "tests/support/TestSupport.h"
 #include "engine/core/Time.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/UiSystem.h"
 #include "game/mission/GameStat.h"
+#include "game/settings/PlayerSettings.h"
+#include "game/settings/SettingsScreen.h"
 
 namespace {
 
@@ -126,6 +129,35 @@ TEST_F(PlayFlowTest, AMenuFreesTheCursorAndEnterPressesItsFirstButton) {
         [&](const engine::Value&) { ++pressed; });
     EXPECT_TRUE(key(Key::Enter));
     EXPECT_EQ(pressed, 1);
+}
+
+TEST_F(PlayFlowTest, TheSettingsScreenOverThePausePanelWalksWithKeysAndEscClosesItFirst) {
+    key(Key::Escape);
+    engine::GameObject* open = game_.world().findPath("Canvas/PausePanel/SettingsButton");
+    ASSERT_NE(open, nullptr);
+    engine::UiSystem::click(*open);
+    flow_.refresh(game_.world(), kScreen, false);
+    auto* screen = game_.world().findObjectOfType<game::SettingsScreen>();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(screen->isOpen());
+    EXPECT_EQ(focused(), "GeneralTab") << "the screen's buttons, not the pause panel's";
+    key(Key::Tab);
+    key(Key::Tab);
+    EXPECT_EQ(focused(), "Decrease");  // the first row: mouse sensitivity
+    key(Key::Tab);
+    key(Key::Tab);
+    EXPECT_EQ(focused(), "Toggle");  // the second: invert Y
+    const auto& settings = game::PlayerSettings::of(game_.world());
+    EXPECT_TRUE(key(Key::Enter));
+    EXPECT_TRUE(settings.isOn(game::Setting::InvertY));
+    key(Key::Space);  // Space presses too, and leaves the store as it found it
+    EXPECT_FALSE(settings.isOn(game::Setting::InvertY));
+    // Esc reaches the screen before the pause: it closes, the game stays paused.
+    EXPECT_TRUE(game::SettingsScreen::takeKey(game_.world(), Key::Escape, true));
+    EXPECT_FALSE(screen->isOpen());
+    flow_.refresh(game_.world(), kScreen, false);
+    EXPECT_EQ(engine::Time::timeScale(), 0.0f);
+    EXPECT_EQ(focused(), "ResumeButton");
 }
 
 }  // namespace

@@ -8,7 +8,6 @@ weapons, in the weapons controller's order) and the same progress keys.
 --check exits 1 when the committed scene is not what this script makes.
 """
 
-import json
 import sys
 from pathlib import Path
 
@@ -27,32 +26,6 @@ LINKS = [
     ("RateButton", "RATE US", "https://play.google.com/store/apps/details?id=com.sortiegames.sortie"),
     ("MoreGamesButton", "MORE GAMES", "https://play.google.com/store/apps/developer?id=Sortie+Games"),
 ]
-
-
-def kit_figures(assets):
-    """Each weapon's name, category and the figures the chapter store's four bars are made of."""
-    rig = json.loads((assets / "prefabs/kit/PlayerRig.prefab.json").read_text())
-    by_id, order = {}, []
-
-    def walk(node):
-        if "id" in node:
-            by_id[node["id"]] = node
-        for c in node.get("components", []):
-            if c.get("type") == "PlayerWeapons":
-                order.extend(r["ref"] for r in c["fields"]["weaponOrder"])
-        for child in node.get("children", []):
-            walk(child)
-
-    walk(rig["prefab"])
-    out = []
-    for r in order:
-        node = by_id[r]
-        w = next(c["fields"] for c in node["components"] if c["type"] == "WeaponBehavior")
-        out.append({"name": node["name"], "type": w["category"], "damage": w["damage"],
-                    "range": w.get("range", 300), "spread": w.get("spread", 2.0),
-                    "ready": w.get("readyTime", 0.5), "reload": w["reloadTime"],
-                    "clip": w["bulletsPerClip"]})
-    return out
 
 
 def bars(weapons):
@@ -79,7 +52,7 @@ def notice(name, message, id):
 
 
 def build(assets):
-    weapons = kit_figures(assets)
+    weapons = m.kit_weapons(assets)
     stats = bars(weapons)
     click = lambda op, *arg: m.calls((M, "MenuManager", op, *arg))
 
@@ -205,8 +178,13 @@ def build(assets):
             m.button("Button", None, 140, 0, 220, 56, m.calls(("frontEnd", "FrontEndSetting", "Toggle")),
                      children=[m.obj("State", [m.stretch(), m.text("CHAPTERS", 26, m.GOLD)], id="frontEndState")]),
         ]),
+        m.button("AllSettingsButton", "ALL SETTINGS", 0, -90, 320, 56,
+                 m.calls(("settingsScreen", "SettingsScreen", "Open"))),
         m.button("BackButton", "BACK", 0, 80, 220, 60, click("BackFromSettings"), ay=0),
     ])
+    # Every setting and the controls (game/settings/SettingsScreen), over the settings panel.
+    settings_screen = m.obj("SettingsScreen", [m.stretch(), m.comp("SettingsScreen", ClickSound=m.ref("clickSound"))],
+                            id="settingsScreen")
     quit_panel = m.panel("QuitPanel", "quitPanel", [
         m.obj("Box", [m.rect(0, 0, 640, 280), m.image("#0B1118FA")], [
             m.label("Question", "Leave the game?", 36, 0, 60, 600, 60, m.GOLD),
@@ -222,7 +200,8 @@ def build(assets):
     ], color="#101820F0")
 
     canvas = m.obj("Canvas", [m.comp("Canvas", referenceResolution=[1280, 720], scaleMode="ScaleWithScreenSize")],
-                   [main, mode, chapters, levels, store, settings, quit_panel, loading], layer=5)
+                   [main, mode, chapters, levels, store, settings, settings_screen, quit_panel, loading],
+                   layer=5)
 
     previews = [m.obj(w["name"], children=m.gun_model(w), active=False, id=f"model{i}")
                 for i, w in enumerate(weapons)]

@@ -76,7 +76,8 @@ def kit_weapons(assets):
         w = next(c["fields"] for c in node["components"] if c["type"] == "WeaponBehavior")
         weapons.append({"name": node["name"], "type": w["category"], "damage": w["damage"],
                         "fireRate": w["fireRate"], "clip": w["bulletsPerClip"],
-                        "reload": w["reloadTime"]})
+                        "reload": w["reloadTime"], "range": w.get("range", 300),
+                        "spread": w.get("spread", 2.0), "ready": w.get("readyTime", 0.5)})
     if len(weapons) != 12:
         sys.exit(f"menu_scene: the kit has {len(weapons)} weapons, the store shows 12")
     return weapons
@@ -374,11 +375,11 @@ def build(assets):
 
     settings = panel("SettingsPanel", "settingsPanel", [
         label("Title", "SETTINGS", 48, 0, -90, 800, 60, GOLD, ay=1),
-        setting("Music", "MUSIC", 120, "SetMusic", "musicState"),
-        setting("Sound", "SOUND", 40, "SetSound", "soundState"),
-        setting("AutoFire", "AUTO FIRE", -40, "AutoFireWork", "autoFireState"),
+        setting("Music", "MUSIC", 160, "SetMusic", "musicState"),
+        setting("Sound", "SOUND", 90, "SetSound", "soundState"),
+        setting("AutoFire", "AUTO FIRE", 20, "AutoFireWork", "autoFireState"),
         # Which menu the game starts in: this one or the chapter menu (a setting of our own).
-        obj("FrontEnd", [rect(0, -120, 560, 64)], [
+        obj("FrontEnd", [rect(0, -50, 560, 64)], [
             label("Caption", "MENU", 28, -150, 0, 260, 50, LIGHT, "MiddleLeft"),
             button("Button", None, 170, 0, 160, 56, calls(("frontEnd", "FrontEndSetting", "Toggle")),
                    children=[obj("State", [stretch(), text("CAMPAIGN", 22, GOLD)], id="frontEndState")]),
@@ -390,8 +391,13 @@ def build(assets):
                                 onValueChanged=calls(("settings", "MenuSettings", "SetSensitivity")))],
                 id="sensitivitySlider"),
         ]),
+        button("AllSettingsButton", "ALL SETTINGS", 0, -195, 320, 56,
+               calls(("settingsScreen", "SettingsScreen", "Open"))),
         button("CloseButton", "CLOSE", 0, 80, 220, 60, calls((M, "MenuScr", "CloseSettings")), ay=0),
     ])
+    # Every setting and the controls; it builds its own rows (game/settings/SettingsScreen).
+    settings_screen = obj("SettingsScreen", [stretch(), comp("SettingsScreen", ClickSound=ref("clickSound"))],
+                          id="settingsScreen")
 
     exit_panel = panel("ExitPanel", "exitPanel", [
         obj("Box", [rect(0, 0, 640, 280), image("#0B1118FA")], [
@@ -413,7 +419,8 @@ def build(assets):
     loading["children"][-1]["components"][0] = rect(-110, 40, 180, 36, 1, 0)
 
     canvas = obj("Canvas", [comp("Canvas", referenceResolution=[1280, 720], scaleMode="ScaleWithScreenSize")],
-                 [main, selection, *mission_panels, store, talents, daily, settings, exit_panel, loading],
+                 [main, selection, *mission_panels, store, talents, daily, settings, settings_screen,
+                  exit_panel, loading],
                  layer=5)
 
     # The 3D preview: a camera looking along +z at the guns, each a few boxes, under one root that

@@ -49,6 +49,73 @@ Json box(const std::string& name, int layer, double x, double y, double z, doubl
     return o;
 }
 
+// ---- what the arenas look like: render meshes beside the colliders
+
+// A child that draws `model` stretched over a collider box of `size` (the box's own centre).
+Json meshChild(const std::string& model, double sx, double sy, double sz, double uvScale = 0.0,
+               const std::string& color = "") {
+    Json o = object("", "Mesh");
+    o.set("scale", vec({sx, sy, sz}));
+    Json f = Json::object();
+    f.set("mesh", "models/" + model + ".glb");
+    if (!color.empty()) f.set("color", color);
+    if (uvScale > 0.0) f.set("uvScale", uvScale);
+    o.set("components", Json::Array{component("MeshRenderer", std::move(f))});
+    return o;
+}
+
+// Gives a collider box of `box()` its look.
+Json withMesh(Json box, Json mesh) {
+    box.set("children", Json::Array{std::move(mesh)});
+    return box;
+}
+
+// Cover by its shape: crates where it is about as wide as deep, sandbags or a concrete
+// barrier for low long runs, a block wall for tall long ones.
+Json coverMesh(const Cover& c, int index) {
+    const double longest = std::max(c.width, c.depth);
+    if (longest <= 2.2) return meshChild("crate", c.width, c.height, c.depth);
+    if (c.height <= 1.3) return meshChild(index % 2 ? "barrier" : "sandbags", c.width, c.height, c.depth);
+    return meshChild("wall", c.width, c.height, c.depth, 0.5);
+}
+
+// A pickup's model turns and glows in its own colour.
+Json pickupMesh(const std::string& kind) {
+    const std::string model = kind == "ScarL" ? "gun_scarl" : "pickup_" + std::string(kind == "MedKit" ? "medkit" : kind == "Coin" ? "coin" : "ammo");
+    const std::string glow = kind == "Coin" ? "#FFC84AFF" : kind == "MedKit" ? "#FF6A5CFF" : "#FFE08AFF";
+    Json o = object("", "Model");
+    o.set("position", vec({0, kind == "ScarL" ? -0.55 : -0.95, 0}));
+    if (kind == "ScarL") o.set("scale", vec({1.2, 1.2, 1.2}));
+    Json f = Json::object();
+    f.set("mesh", "models/" + model + ".glb");
+    f.set("spinSpeed", 90);
+    f.set("glow", 0.25);
+    f.set("color", glow);
+    o.set("components", Json::Array{component("MeshRenderer", std::move(f))});
+    return o;
+}
+
+// The sun (with its shadow) and the sky, ambient light and fog of the level.
+Json lighting() {
+    Json sun = object("", "Sun");
+    sun.set("rotation", vec({45, 140, 0}));  // from ahead and to the right: shadows fall towards the spawn
+    Json l = Json::object();
+    l.set("type", "Directional");
+    l.set("color", "#FFF1DCFF");
+    l.set("intensity", 2.4);
+    l.set("shadows", true);
+    Json r = Json::object();
+    r.set("skyColor", "#3F6FB8FF");
+    r.set("horizonColor", "#C9D3DCFF");
+    r.set("groundColor", "#5A4E3CFF");
+    r.set("ambientIntensity", 0.55);
+    r.set("fogColor", "#B8C3CCFF");
+    r.set("fogDensity", 0.006);
+    r.set("exposure", 1.0);
+    sun.set("components", Json::Array{component("Light", std::move(l)), component("RenderSettings", std::move(r))});
+    return sun;
+}
+
 // ---- UI
 
 struct Place {
@@ -177,16 +244,24 @@ Json arena(const Mission& m, std::size_t i, Offset at) {
     Json a = object("", "Arena" + std::to_string(i));
     a.set("position", vec({at.x, 0, at.z}));
     const double hw = m.width / 2.0, hd = m.depth / 2.0, h = m.wallHeight;
+    const double ww = m.width + 2 * kWallThickness;
     Json::Array parts{
-        box("Floor", 0, 0, -0.5, 0, m.width, 1, m.depth),
-        box("Wall North", 0, 0, h / 2, hd + kWallThickness / 2, m.width + 2 * kWallThickness, h, kWallThickness),
-        box("Wall South", 0, 0, h / 2, -hd - kWallThickness / 2, m.width + 2 * kWallThickness, h, kWallThickness),
-        box("Wall East", 0, hw + kWallThickness / 2, h / 2, 0, kWallThickness, h, m.depth),
-        box("Wall West", 0, -hw - kWallThickness / 2, h / 2, 0, kWallThickness, h, m.depth),
+        withMesh(box("Floor", 0, 0, -0.5, 0, m.width, 1, m.depth), meshChild("floor", m.width, 1, m.depth, 0.25)),
+        withMesh(box("Wall North", 0, 0, h / 2, hd + kWallThickness / 2, ww, h, kWallThickness),
+                 meshChild("wall", ww, h, kWallThickness, 0.5)),
+        withMesh(box("Wall South", 0, 0, h / 2, -hd - kWallThickness / 2, ww, h, kWallThickness),
+                 meshChild("wall", ww, h, kWallThickness, 0.5)),
+        withMesh(box("Wall East", 0, hw + kWallThickness / 2, h / 2, 0, kWallThickness, h, m.depth),
+                 meshChild("wall", kWallThickness, h, m.depth, 0.5)),
+        withMesh(box("Wall West", 0, -hw - kWallThickness / 2, h / 2, 0, kWallThickness, h, m.depth),
+                 meshChild("wall", kWallThickness, h, m.depth, 0.5)),
     };
     int n = 1;
-    for (const Cover& c : m.cover)
-        parts.push_back(box("Cover " + std::to_string(n++), kObstacleLayer, c.x, c.height / 2, c.z, c.width, c.height, c.depth));
+    for (const Cover& c : m.cover) {
+        parts.push_back(withMesh(box("Cover " + std::to_string(n), kObstacleLayer, c.x, c.height / 2, c.z, c.width, c.height, c.depth),
+                                 coverMesh(c, n)));
+        ++n;
+    }
     a.set("children", Json(std::move(parts)));
     return a;
 }
@@ -240,6 +315,7 @@ Json pickup(const Pickup& p, const std::string& id) {
     Json pr = Json::object();
     pr.set("RewardPrefab", refTo(reward));
     o.set("components", Json::Array{component("BoxCollider", std::move(col)), component("PickupReward", std::move(pr))});
+    o.set("children", Json::Array{pickupMesh(p.kind)});
     return o;
 }
 
@@ -319,6 +395,10 @@ void untagParts(Json& overrides) {
         overrides.set(std::string("Model/") + part + ":tag", "Untagged");
 }
 
+// Friendly agents wear the allies' uniform and gear (a peaked cap, an armband, no vest), so the
+// player tells them from enemies by shape as well as colour.
+void allyLook(Json& overrides) { overrides.set("Model:SkinnedMeshRenderer.mesh", "models/soldier_ally.glb"); }
+
 Json::Array missionNpcs(const Mission& m, const std::string& mid, int& number) {
     Json::Array out;
     for (std::size_t k = 0; k < m.agents.size(); ++k) {
@@ -333,7 +413,10 @@ Json::Array missionNpcs(const Mission& m, const std::string& mid, int& number) {
         }
         if (a.hunt) ov.set("AI.huntPlayer", true);
         const bool enemy = a.faction != 1;
-        if (!enemy) untagParts(ov);
+        if (!enemy) {
+            untagParts(ov);
+            allyLook(ov);
+        }
         out.push_back(npc(id, (enemy ? "Agent" : "Ally") + std::to_string(number++), a.at,
                           std::move(ov), enemy));
     }
@@ -342,6 +425,7 @@ Json::Array missionNpcs(const Mission& m, const std::string& mid, int& number) {
         ov.set("AI.factionNum", 1);
         ov.set("AI.followOnUse", true);
         untagParts(ov);
+        allyLook(ov);
         out.push_back(npc(mid + "q" + std::to_string(k), "Squad" + std::to_string(k + 1),
                           m.squad[k], std::move(ov), false));
     }
@@ -541,6 +625,19 @@ Json canvas() {
     };
     addWeaponReadout(hud);
     addCombatFeedback(hud);
+    // Captions of the sounds that carry information, when the player has them on (CaptionsHud).
+    {
+        Json t = Json::object();
+        t.set("text", "");
+        t.set("fontSize", 24);
+        t.set("color", "#FFFFFFFF");
+        t.set("alignment", "LowerCenter");
+        Json f = Json::object();
+        f.set("player", refTo("rig/FPS Player"));
+        f.set("text", refTo("captionText"));
+        hud.push_back(Ui::withComponents("captionText", "Captions", centre(0, -175, 900, 96),
+                                         {component("Text", std::move(t)), component("CaptionsHud", std::move(f))}));
+    }
     Json hudObject = object("", "HUD");
     hudObject.set("layer", kUiLayer);
     hudObject.set("components", Json::Array{weaponReadout(), combatFeedback()});
@@ -601,18 +698,59 @@ Json canvas() {
         return o;
     }();
     Json tick = Ui::image("tick", "Tick", {1, 0.5, 1, 0.5, -24, 0, 32, 32}, "#3FBF4FFF", false, false);
+    // Each toggle has a caption above it and, below, the state it is in (PauseToggleStates);
+    // the button's own label keeps the mission's wording.
+    auto toggleCaption = [](const std::string& name, const std::string& words, double x) {
+        return Ui::text("", name + "Caption", words, 20, centre(x, 104, 200, 26));
+    };
+    auto toggleState = [](const std::string& id, const std::string& name, double x) {
+        return Ui::text(id, name + "State", "", 18, centre(x, 16, 200, 22), "MiddleCenter", "#F2A900FF");
+    };
+    Json settingsButton = [] {
+        Json img = Json::object();
+        img.set("color", "#2B3A48E6");
+        Json open = Json::object();
+        open.set("target", refTo("settingsScreen"));
+        open.set("component", "SettingsScreen");
+        open.set("operation", "Open");
+        Json b = Json::object();
+        b.set("onClick", Json::Array{std::move(open)});
+        Json o = Ui::withComponents("", "SettingsButton", centre(0, -220, 220, 56),
+                                    {component("Image", std::move(img)), component("Button", std::move(b))});
+        o.set("children", Json::Array{Ui::text("", "Label", "SETTINGS", 24, stretch())});
+        return o;
+    }();
+    Json toggleStates = [] {
+        Json f = Json::object();
+        f.set("mission", refTo("scripts"));
+        f.set("musicState", refTo("musicState"));
+        f.set("soundState", refTo("soundState"));
+        f.set("targetAssistState", refTo("targetAssistState"));
+        return Ui::withComponents("", "ToggleStates", stretch(), {component("PauseToggleStates", std::move(f))});
+    }();
     Json pause = Ui::panel("pausePanel", "PausePanel", dim, {
         Ui::text("", "Title", "PAUSED", 48, centre(0, 250, 600, 60)),
         Ui::text("", "SensitivityCaption", "SENSITIVITY", 24, centre(-200, 150, 200, 36), "MiddleLeft"),
         std::move(slider),
+        toggleCaption("Music", "MUSIC", -220), toggleCaption("Sound", "SOUND", 0),
+        toggleCaption("TargetAssist", "TARGET ASSIST", 220),
         Ui::button("", "MusicButton", "OFF", "SetMusic", centre(-220, 60, 200, 60), "musicText"),
         Ui::button("", "SoundButton", "OFF", "SetSound", centre(0, 60, 200, 60), "soundText"),
         Ui::button("", "TargetAssistButton", "OFF", "SetTargetAssist", centre(220, 60, 200, 60), "targetAssistText"),
-        Ui::button("", "AutoFireButton", "AUTO FIRE", "AutoFireWork", centre(0, -20, 280, 60), "", Json::Array{std::move(tick)}),
-        Ui::button("", "ResumeButton", "RESUME", "Resume", centre(0, -120, 220, 64)),
-        Ui::button("", "RetryButton", "RETRY", "Retry", centre(240, -120, 220, 64)),
-        Ui::button("", "HomeButton", "HOME", "Home", centre(-240, -120, 220, 64)),
+        toggleState("musicState", "Music", -220), toggleState("soundState", "Sound", 0),
+        toggleState("targetAssistState", "TargetAssist", 220),
+        Ui::button("", "AutoFireButton", "AUTO FIRE", "AutoFireWork", centre(0, -40, 280, 60), "", Json::Array{std::move(tick)}),
+        Ui::button("", "ResumeButton", "RESUME", "Resume", centre(0, -130, 220, 64)),
+        Ui::button("", "RetryButton", "RETRY", "Retry", centre(240, -130, 220, 64)),
+        Ui::button("", "HomeButton", "HOME", "Home", centre(-240, -130, 220, 64)),
+        std::move(settingsButton), std::move(toggleStates),
     });
+    // The settings screen builds its own rows; over the pause panel, under the loading screen.
+    Json settingsScreen = [] {
+        Json f = Json::object();
+        f.set("ClickSound", refTo("clickSound"));
+        return Ui::withComponents("settingsScreen", "SettingsScreen", stretch(), {component("SettingsScreen", std::move(f))});
+    }();
     Json loading = Ui::panel("loadingPanel", "LoadingPanel", "#101820FF", {
         Ui::text("", "Label", "LOADING...", 32, centre(0, 40, 600, 50)),
         Ui::image("", "LoadingBarBack", centre(0, -20, 600, 24), "#00000080"),
@@ -633,7 +771,7 @@ Json canvas() {
     cf.set("scaleMode", "ScaleWithScreenSize");
     c.set("components", Json::Array{component("Canvas", std::move(cf))});
     c.set("children", Json::Array{std::move(hudObject), std::move(banner), std::move(results), std::move(reward),
-                                  std::move(fail), std::move(pause), std::move(loading)});
+                                  std::move(fail), std::move(pause), std::move(settingsScreen), std::move(loading)});
     return c;
 }
 
@@ -725,6 +863,7 @@ Json buildScene(const Level& level, const std::string& sourceName, const std::st
     Json firebase = object("firebase", "FirebaseHandler");
     firebase.set("components", Json::Array{component("FirebaseHandler")});
     objects.push(std::move(firebase));
+    objects.push(lighting());
     objects.push(templates());
     if (!level.ambience.empty()) objects.push(ambience(level));
     for (Json& part : npcSceneParts()) objects.push(std::move(part));

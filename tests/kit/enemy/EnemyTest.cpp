@@ -82,6 +82,30 @@ TEST_F(EnemyTest, HitBoxesScaleDamageByTheirMultiplier) {
     EXPECT_EQ(rig.weapons->current()->hitsLanded, 2);
 }
 
+TEST_F(EnemyTest, AShotThatHurtsLeavesAHitPuffAndOneThatMissesAnImpact) {
+    const SoldierParts s = makeSoldier({0.0f, 0.0f, 10.0f}, 180.0f, 1000.0f);
+    WeaponBehavior& gun = *rig.weapons->current();
+    GameObject& puff = world->createUnborn("Hit Puff");
+    puff.addComponent<StartCounter>();
+    GameObject& impact = world->createUnborn("Impact");
+    gun.hitEffect = &puff;
+    gun.impactEffect = &impact;
+    frame();
+    const int before = StartCounter::started();
+    shootAt({0.0f, 1.15f, 10.0f});
+    frame();
+    EXPECT_EQ(StartCounter::started(), before + 1);
+    EXPECT_LT(s.health->hitPoints, 1000.0f);
+    EXPECT_EQ(world->find("Impact(Clone)"), nullptr);
+    GameObject* copy = world->find("Hit Puff(Clone)");
+    ASSERT_TRUE(copy);
+    EXPECT_NEAR(copy->transform().position().z, 10.0f - 0.15f, 0.05f);  // on the chest's face
+    shootAt({4.0f, 1.15f, 10.0f});  // past him, into the backstop
+    frame();
+    EXPECT_EQ(StartCounter::started(), before + 1);
+    EXPECT_TRUE(world->find("Impact(Clone)"));
+}
+
 TEST_F(EnemyTest, HeadshotSwitchesTheHeadOffAndCopiesTheTemplateOnce) {
     SoldierParts s = makeSoldier({0.0f, 0.0f, 10.0f}, 180.0f, 5000.0f);
     s.headBox->headshotTemplate = &headshotTemplate();

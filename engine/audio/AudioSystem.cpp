@@ -199,6 +199,43 @@ bool hasAudioDeviceOpener() {
     return static_cast<bool>(deviceOpener());
 }
 
+// Keeps the mix below full scale. The gain falls at once to what holds a frame's louder channel
+// at the ceiling and comes back towards 1 with a release time constant, so a loud moment ducks
+// the mix briefly instead of clipping; a mix that stays under the ceiling passes unchanged.
+class MixLimiter {
+public:
+    static constexpr float kCeiling = 0.97f;
+    static constexpr double kReleaseSeconds = 0.2;
+
+    void apply(std::span<float> stereo, int rate) {
+        if (gain_ == 1.0f) {
+            float peak = 0.0f;
+            for (const float v : stereo) peak = std::max(peak, std::abs(v));
+            if (peak <= kCeiling) return;
+        }
+        if (rate != rate_) {
+            rate_ = rate;
+            release_ = static_cast<float>(1.0 - std::exp(-1.0 / (kReleaseSeconds * rate)));
+        }
+        float g = gain_;
+        for (std::size_t i = 0; i + 1 < stereo.size(); i += 2) {
+            g += (1.0f - g) * release_;
+            if (g > 0.9999f) g = 1.0f;
+            const float peak = std::max(std::abs(stereo[i]), std::abs(stereo[i + 1]));
+            if (peak * g > kCeiling) g = kCeiling / peak;
+            stereo[i] *= g;
+            stereo[i + 1] *= g;
+        }
+        gain_ = g;
+    }
+    float gain() const { return gain_; }
+
+private:
+    float gain_ = 1.0f;
+    int rate_ = 0;
+    float release_ = 0.0f;
+};
+
 struct AudioSystem::Impl {
     AudioSystemConfig config;
     AudioBackend backend = AudioBackend::Recording;
@@ -214,6 +251,7 @@ struct AudioSystem::Impl {
     bool mixIsSilence = false;
     std::uint64_t mixedFrames = 0;
     std::unique_ptr<WavOutput> output;
+    MixLimiter limiter;
 
     std::vector<Source> sources;
     std::vector<std::uint32_t> freeSlots;
@@ -421,6 +459,7 @@ struct AudioSystem::Impl {
             mix.resize(n * 2);
             mixIsSilence = false;
             device->render(mix.data(), n);
+            limiter.apply(mix, mr);
             if (output) output->write(mix);
         }
     }

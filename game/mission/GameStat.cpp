@@ -203,6 +203,7 @@ void GameStat::payOwedReward() {
 
 void GameStat::FailFunction() {
     show(FailPanel, true);
+    if (FailSound) instantiate(*FailSound);
     FailEvents();
     Time::setTimeScale(0.0f);
     if (AdsManager* a = ads()) {

@@ -69,7 +69,7 @@ public:
     engine::Ref<engine::GameObject> CompleteSound;  // template: a copy plays itself
     engine::Ref<engine::GameObject> LoadingPanel;
     engine::Ref<engine::GameObject> LoadingImage;  // carries an Image: the loading bar
-    engine::Ref<engine::GameObject> FailSound;     // supplied, unused
+    engine::Ref<engine::GameObject> FailSound;     // template: a copy plays on failure
     engine::Ref<engine::GameObject> ClickSound;    // template
     engine::Ref<engine::GameObject> RewardPanel;   // with the results of odd mission indexes
     engine::Ref<engine::GameObject> PlayerScr;     // carries the kit's player body

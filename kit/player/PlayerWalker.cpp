@@ -2,8 +2,10 @@
 #include "kit/KitLayers.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/math/Math.h"
@@ -44,6 +46,38 @@ void PlayerWalker::Start() {
     airStartY_ = transform().position().y;
     if (capsule) grounded = capsule->isGrounded();
     wasGrounded_ = true;
+    AudioSource& steps = gameObject().addComponent<AudioSource>();
+    steps.playOnAwake = false;
+    steps.spatialBlend = 0.0f;
+    steps.dopplerLevel = 0.0f;
+    steps_ = &steps;
+}
+
+// Clips taken in turn, not at random: the steps leave the game's random sequence alone.
+void PlayerWalker::playSteps(float dt, const Vec3& groundVelocity) {
+    static constexpr std::array<const char*, 4> kSteps{
+        "audio/footstep_1.wav", "audio/footstep_2.wav", "audio/footstep_3.wav",
+        "audio/footstep_4.wav"};
+    AudioSource* fx = steps_.get();
+    if (!fx) return;
+    auto step = [&](float volume) {
+        fx->playOneShot(kSteps[nextStep_], volume);
+        nextStep_ = (nextStep_ + 1) % kSteps.size();
+    };
+    if (landed) {
+        step(landVol);
+        step(landVol);
+        stepTravel_ = 0.0f;
+        return;
+    }
+    if (!grounded || swimming || !moving) {
+        stepTravel_ = stepDistance * 0.5f;  // the first step comes half a stride after starting
+        return;
+    }
+    stepTravel_ += std::hypot(groundVelocity.x, groundVelocity.z) * dt;
+    if (stepTravel_ < stepDistance) return;
+    stepTravel_ = std::fmod(stepTravel_, stepDistance);
+    step(crouched || prone ? footStepVol * 0.5f : footStepVol);
 }
 
 float PlayerWalker::capsuleHeight() const {
@@ -104,8 +138,10 @@ bool PlayerWalker::updateStance(bool crouchPress, bool pronePress, bool jumpPres
             applyHeight(proneHeight);
         }
     } else if (crouchPress) {
-        if (crouched) stand();
-        else crouch();
+        if (crouched)
+            stand();
+        else
+            crouch();
     } else if (jumpPress && (crouched || prone)) {
         // Jump from a low stance stands up instead of jumping.
         if (!stand() && prone) crouch();
@@ -174,7 +210,8 @@ void PlayerWalker::Update() {
     float leanLimit = leanDistance;
     if (std::fabs(leanAmt) > 0.01f) {
         const Vec3 eye = transform().position() + Vec3{0.0f, midPos, 0.0f};
-        const Vec3 side = math::normalized(math::cross(kVecUp, flatForward())) * math::sign(leanAmt);
+        const Vec3 side =
+            math::normalized(math::cross(kVecUp, flatForward())) * math::sign(leanAmt);
         RayHit hit;
         if (Physics::sphereCast(eye, 0.2f, side, hit, leanDistance, kBlockMask))
             leanLimit = std::max(0.0f, hit.distance - 0.05f);
@@ -195,7 +232,10 @@ void PlayerWalker::Update() {
     const Vec3 fwd = flatForward();
     const Vec3 right = math::cross(kVecUp, fwd);
     Vec3 wish = math::clampMagnitude(right * inputX + fwd * inputY, 1.0f);
-    float speed = prone ? proneSpeed : crouched ? crouchSpeed : sprintActive ? sprintSpeed : walkSpeed;
+    float speed = prone          ? proneSpeed
+                  : crouched     ? crouchSpeed
+                  : sprintActive ? sprintSpeed
+                                 : walkSpeed;
     if (swimming) speed = swimSpeed;
     if (zoomed) speed *= aimSpeedMultiplier;
     const Vec3 wanted = wish * speed;
@@ -245,9 +285,9 @@ void PlayerWalker::Update() {
             landed = true;
             lastLandTime = now;
             if (body && fallingDistance > body->fallDamageThreshold)
-                body->applyDamage((fallingDistance - body->fallDamageThreshold) *
-                                      body->fallDamagePerMetre,
-                                  transform().position());
+                body->applyDamage(
+                    (fallingDistance - body->fallDamageThreshold) * body->fallDamagePerMetre,
+                    transform().position());
         }
         fallingDistance = 0.0f;
         falling = false;
@@ -258,6 +298,7 @@ void PlayerWalker::Update() {
 
     const Vec3 v = capsule ? capsule->velocity() : velocity;
     moving = (grounded || swimming) && std::hypot(v.x, v.z) > 0.5f;
+    playSteps(dt, v);
 }
 
 }  // namespace kit

@@ -7,12 +7,15 @@
 // shorten the capsule and keep its feet where they are. `midPos` is the eye height above the
 // origin, eased by the camera at `camDampSpeed`.
 
+#include <cstddef>
+
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/math/Types.h"
 #include "kit/player/CameraLink.h"
 
 namespace engine {
+class AudioSource;
 class CharacterController;
 class Collider;
 class CapsuleCollider;
@@ -55,6 +58,11 @@ public:
     engine::Ref<engine::Collider> leanCol;             // the lean object's collider
     engine::Ref<engine::CapsuleCollider> bodyCol;      // the body's hit collider, sized with stance
     engine::Ref<MouseLook> mouseLook;                  // the camera pivot's look
+    // The player's own steps: a footstep every `stepDistance` metres walked on the ground (half
+    // as loud crouched or prone), both feet on landing; a flat source of its own plays them.
+    float footStepVol = 0.3f;
+    float stepDistance = 2.2f;
+    float landVol = 0.5f;
 
     // ---- state
     bool grounded = false;
@@ -103,6 +111,10 @@ private:
     float airStartY_ = 0.0f;
     float currentHeight_ = 1.8f;
     bool wasGrounded_ = true;
+    void playSteps(float dt, const engine::Vec3& groundVelocity);
+    engine::Ref<engine::AudioSource> steps_;
+    float stepTravel_ = 0.0f;
+    std::size_t nextStep_ = 0;
 };
 
 }  // namespace kit

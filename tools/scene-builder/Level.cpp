@@ -266,6 +266,19 @@ Mission mission(Value v, const std::string& where) {
     return m;
 }
 
+// "ambience": a clip path under the assets ("audio/....wav"), or "" for none; absent: the default.
+void readAmbience(Value root, const std::string& fileName, Level& out) {
+    Value a = root.find("ambience");
+    if (!a.valid()) return;
+    const std::string where = fileName + ": ambience";
+    if (!a.isString())
+        throw Bad(where, "expected a clip path such as \"audio/ambient_loop.wav\", or \"\"");
+    const std::string clip = a.string();
+    if (!clip.empty() && (clip.size() < 5 || clip.substr(clip.size() - 4) != ".wav"))
+        throw Bad(where, "expected a .wav clip path, or \"\" for none");
+    out.ambience = clip;
+}
+
 }  // namespace
 
 bool readLevel(const std::string& text, const std::string& fileName, Level& out,
@@ -280,14 +293,17 @@ bool readLevel(const std::string& text, const std::string& fileName, Level& out,
     }
     try {
         Value root = tree.root();
-        checkKeys(root, fileName, {"scene", "chapterScene", "spacing", "columns", "soldier", "missions"});
+        checkKeys(
+            root, fileName,
+            {"scene", "chapterScene", "spacing", "columns", "soldier", "ambience", "missions"});
         Value scene = root.find("scene");
         if (!scene.isString() || scene.str().empty())
             throw Bad(fileName + ": scene", "expected the scene's name");
         out.scene = scene.string();
         if (Value chapter = root.find("chapterScene"); chapter.valid()) {
             if (!chapter.isString() || chapter.str().empty() || chapter.str() == out.scene)
-                throw Bad(fileName + ": chapterScene", "expected a scene name other than \"scene\"");
+                throw Bad(fileName + ": chapterScene",
+                          "expected a scene name other than \"scene\"");
             out.chapterScene = chapter.string();
         }
         if (Value sp = root.find("spacing"); sp.valid())
@@ -299,6 +315,7 @@ bool readLevel(const std::string& text, const std::string& fileName, Level& out,
         }
         if (Value st = root.find("soldier"); st.valid())
             out.soldier = tuning(st, fileName + ": soldier");
+        readAmbience(root, fileName, out);
         Value missions = root.find("missions");
         if (!missions.isArray() || missions.size() == 0)
             throw Bad(fileName + ": missions", "expected a non-empty array of missions");

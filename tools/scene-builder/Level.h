@@ -125,6 +125,8 @@ struct Level {
     int columns = 5;
     SoldierTuning soldier;
     std::vector<Mission> missions;
+    // The loop that plays under every mission of the scene ("ambience"); empty: none.
+    std::string ambience = "audio/ambient_loop.wav";
 };
 
 // Reads and checks a description. On a problem returns false with one message naming the file

@@ -5,7 +5,11 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unordered_map>
@@ -62,6 +66,40 @@ std::array<ALCint, 15> loopbackAttributes(int r) {
         0};
     // clang-format on
 }
+
+// A device with limiting on: many loud sounds at once duck the output instead of clipping.
+constexpr std::array<ALCint, 3> kDeviceAttributes{ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
+
+// While alive, what the process writes to stderr goes nowhere. Opening a device with no sound
+// hardware makes OpenAL Soft and the sound libraries it loads print a page of errors; the system
+// says in one line instead that sound is off. ALSOFT_LOGLEVEL set: the page is wanted.
+class QuietStderr {
+public:
+    QuietStderr() {
+        if (std::getenv("ALSOFT_LOGLEVEL")) return;
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ < 0 || null < 0 || ::dup2(null, STDERR_FILENO) < 0) {
+            if (null >= 0) ::close(null);
+            if (saved_ >= 0) ::close(saved_);
+            saved_ = -1;
+            return;
+        }
+        ::close(null);
+    }
+    ~QuietStderr() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
 
 struct BufferEntry {
     std::weak_ptr<const AudioClip> clip;
@@ -236,12 +274,15 @@ private:
         const char* name = r.deviceName.empty() ? nullptr : r.deviceName.c_str();
         const std::string shown =
             name ? "sound device '" + r.deviceName + "'" : std::string("the default sound device");
-        device_ = alcOpenDevice(name);
+        {
+            const QuietStderr quiet;
+            device_ = alcOpenDevice(name);
+        }
         if (!device_) {
             why = "cannot open " + shown;
             return false;
         }
-        context_ = alcCreateContext(device_, nullptr);
+        context_ = alcCreateContext(device_, kDeviceAttributes.data());
         if (!context_ || !alcMakeContextCurrent(context_)) {
             why = "cannot create an OpenAL context on " + shown;
             return false;

@@ -217,8 +217,8 @@ TEST_F(Loopback, ListenerMovesReachTheValuesThatDependOnTheListener) {
         audio.setListenerVelocity(step.listenerVelocity);
         audio.update(0.0);
         const float d = glm::distance(step.listener, Vec3(0, 0, 16));
-        EXPECT_NEAR(sourcef(flatId, AL_GAIN), audioDistanceGain(RolloffMode::Linear, d, 2, 30, 0.25f),
-                    1e-6f)
+        EXPECT_NEAR(sourcef(flatId, AL_GAIN),
+                    audioDistanceGain(RolloffMode::Linear, d, 2, 30, 0.25f), 1e-6f)
             << "listener at z " << step.listener.z;
         const Vec3 v = step.listenerVelocity + 0.5f * (Vec3(0, 0, -10) - step.listenerVelocity);
         EXPECT_EQ(sourcev(movingId, AL_VELOCITY), Vec3(v.x, v.y, -v.z));
@@ -311,6 +311,88 @@ TEST_F(Loopback, MixesExactFrameCountsAndWritesThemToAWav) {
     double sum = 0;
     for (const std::int16_t v : written.clip->samples()) sum += double(v) * v;
     EXPECT_GT(std::sqrt(sum / written.clip->samples().size()), 0.05 * 32767);
+}
+
+// The file records both channels as mixed: a source on the listener's right is louder on the
+// right, and one on the left louder on the left.
+TEST_F(Loopback, OutputFileKeepsThePanning) {
+    struct Case {
+        const char* name;
+        Vec3 position;
+        int louder;  // channel: 0 left, 1 right
+    };
+    const Case cases[] = {{"right", {4, 0, 0}, 1}, {"left", {-4, 0, 0}, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (std::filesystem::path(SORTIE_BINARY_DIR) /
+                                  (std::string("audio-loopback-pan-") + c.name + ".wav"))
+                                     .string();
+        ASSERT_TRUE(audio.setOutputFile(path));
+        SourceSettings s;
+        s.clip = tone;
+        s.spatialBlend = 1.0f;
+        s.loop = true;
+        s.position = c.position;
+        const SourceHandle h = audio.createSource(s);
+        audio.play(h);
+        for (int i = 0; i < 30; ++i) audio.update(1.0 / 60.0);
+        audio.destroySource(h);
+        ASSERT_TRUE(audio.setOutputFile(""));
+        const AudioClipResult written = AudioClip::loadWav(path);
+        ASSERT_TRUE(written) << written.error;
+        ASSERT_EQ(written.clip->channels(), 2);
+        double sum[2] = {0, 0};
+        const auto samples = written.clip->samples();
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            sum[i % 2] += double(samples[i]) * samples[i];
+        EXPECT_GT(sum[c.louder], 4 * sum[1 - c.louder]);
+    }
+}
+
+// Many loud sounds at once: the limiter holds the mix under full scale, so nothing clips and
+// nothing in the file wraps around; it lets go again once the sounds stop.
+TEST_F(Loopback, ManyLoudSourcesNeverReachFullScale) {
+    const std::string path =
+        (std::filesystem::path(SORTIE_BINARY_DIR) / "audio-loopback-loud.wav").string();
+    ASSERT_TRUE(audio.setOutputFile(path));
+    const AudioClipPtr loud = sineClip("loud", 0.5, 44100, 500.0, 0.95);
+    std::vector<SourceHandle> all;
+    for (int i = 0; i < 32; ++i) {
+        const SourceHandle h = audio.createSource({.clip = loud, .loop = true});
+        audio.play(h);
+        all.push_back(h);
+    }
+    float peak = 0.0f;
+    for (int i = 0; i < 60; ++i) {
+        audio.update(1.0 / 60.0);
+        for (const float v : audio.lastMix()) peak = std::max(peak, std::abs(v));
+    }
+    EXPECT_LT(peak, 1.0f);
+    EXPECT_GT(peak, 0.5f);  // limited, not silenced
+    for (const SourceHandle h : all) audio.destroySource(h);
+    audio.play(audio.createSource({.clip = tone, .loop = true}));  // a quiet tone after them
+    for (int i = 0; i < 60; ++i) audio.update(1.0 / 60.0);
+    AudioSystem unlimited{
+        AudioSystemConfig{.backend = AudioBackend::Loopback, .sampleRate = 44100}};
+    unlimited.play(unlimited.createSource({.clip = tone, .loop = true}));
+    for (int i = 0; i < 60; ++i) unlimited.update(1.0 / 60.0);
+    const double expected = rms(unlimited.lastMix());
+    ASSERT_GT(expected, 0.1);
+    EXPECT_NEAR(rms(audio.lastMix()), expected, 0.02 * expected);  // back to unity gain
+    ASSERT_TRUE(audio.setOutputFile(""));
+
+    const AudioClipResult written = AudioClip::loadWav(path);
+    ASSERT_TRUE(written) << written.error;
+    const auto samples = written.clip->samples();
+    ASSERT_FALSE(samples.empty());
+    std::size_t atFullScale = 0, jumps = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (samples[i] >= 32767 || samples[i] <= -32767) ++atFullScale;
+        // A 500 Hz tone moves at most ~2 % of full scale a frame: a wrap jumps by nearly 200 %.
+        if (i >= 2 && std::abs(int(samples[i]) - int(samples[i - 2])) > 32767) ++jumps;
+    }
+    EXPECT_EQ(atFullScale, 0u);
+    EXPECT_EQ(jumps, 0u);
 }
 
 TEST(LoopbackPlays, AreRecordedOnlyWhenAsked) {

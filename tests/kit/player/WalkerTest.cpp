@@ -1,5 +1,9 @@
 // The walker's movement state under scripted input, as the camera, weapons and enemies read it.
 
+#include <filesystem>
+#include <set>
+
+#include "engine/audio/AudioService.h"
 #include "kit/player/WaterZone.h"
 #include "tests/kit/KitTestWorld.h"
 
@@ -180,6 +184,78 @@ TEST_F(WalkerTest, AWaterZoneTakesThePlayerInAndLetsGoOnceThePlayerIsOut) {
     EXPECT_FALSE(zone.playerInside);
     EXPECT_FALSE(rig.walker->inWater);
     EXPECT_FALSE(rig.walker->swimming);
+}
+
+// The player's own steps, as the recording backend logs them: none while standing, about one per
+// stride while walking (half as loud crouched), both feet at once on landing.
+class WalkerSoundTest : public KitTest {
+protected:
+    AudioService* audio = nullptr;
+    void SetUp() override {
+        KitTest::SetUp();
+        AudioSystemConfig config;
+        config.backend = AudioBackend::Recording;
+        config.recordPlays = true;
+        audio = &AudioService::install(*world, config,
+                                       std::filesystem::path(SORTIE_SOURCE_DIR) / "assets");
+        floor();
+        makeRig();
+        frames(10);
+        audio->system().clearPlays();
+    }
+    std::vector<PlayRecord> steps() const {
+        std::vector<PlayRecord> out;
+        for (const PlayRecord& p : audio->system().plays())
+            if (p.clip.starts_with("footstep")) out.push_back(p);
+        return out;
+    }
+};
+
+TEST_F(WalkerSoundTest, StepsFollowTheDistanceWalked) {
+    seconds(1.0f);
+    EXPECT_TRUE(steps().empty());  // standing still
+
+    const PlayerWalker& w = *rig.walker;
+    const float start = rig.player->transform().position().z;
+    input->scripted().axis("Vertical", 1.0f, 120);
+    seconds(2.0f);
+    const float walked = rig.player->transform().position().z - start;
+    const std::vector<PlayRecord> walking = steps();
+    EXPECT_NEAR(static_cast<float>(walking.size()), walked / w.stepDistance, 1.0f);
+    std::set<std::string> clips;
+    for (const PlayRecord& p : walking) {
+        clips.insert(p.clip);
+        EXPECT_TRUE(p.oneShot);
+        EXPECT_FLOAT_EQ(p.volumeScale, w.footStepVol);
+        EXPECT_FLOAT_EQ(p.spatialBlend, 0.0f);  // the player's own: flat, never panned away
+    }
+    EXPECT_GT(clips.size(), 1u);  // the clips take turns
+
+    audio->system().clearPlays();
+    input->scripted().tap("Crouch");
+    input->scripted().axis("Vertical", 1.0f, 120);
+    seconds(2.0f);
+    ASSERT_FALSE(steps().empty());
+    for (const PlayRecord& p : steps()) EXPECT_FLOAT_EQ(p.volumeScale, w.footStepVol * 0.5f);
+}
+
+TEST_F(WalkerSoundTest, LandingPlaysBothFeetOnce) {
+    rig.player->transform().setPosition({0.0f, 3.0f, 0.0f});
+    bool landed = false;
+    double landedAt = 0.0;
+    for (int i = 0; i < 120 && !landed; ++i) {
+        frame();
+        landed = rig.walker->landed;
+        landedAt = audio->system().time();
+    }
+    ASSERT_TRUE(landed);
+    frames(30);
+    const std::vector<PlayRecord> s = steps();
+    ASSERT_EQ(s.size(), 2u);
+    for (const PlayRecord& p : s) {
+        EXPECT_NEAR(p.startTime, landedAt, 1.5 / 60.0);
+        EXPECT_FLOAT_EQ(p.volumeScale, rig.walker->landVol);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "game/frontend/FrontEnd.h"
 #include "game/frontend/MenuManager.h"
 #include "game/mission/AmmoHud.h"
+#include "game/mission/CoinBalance.h"
 #include "game/mission/CombatFeedback.h"
 #include "game/mission/MissionTypes.h"
 #include "game/monetisation/MonetisationTypes.h"
@@ -28,6 +29,7 @@ void registerGameTypes() {
     registerMissionTypes();
     registerAmmoHud();
     registerCombatFeedback();
+    registerCoinBalance();
     registerCameraTypes();
     registerNpcTypes();
     registerSettingsTypes();

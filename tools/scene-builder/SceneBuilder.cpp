@@ -666,6 +666,22 @@ Json canvas() {
         // up to the total.
         caption("CompletionBonus", "Completion bonus", -30), Ui::text("", "CompletionBonus", "1000", 28, centre(140, -30, 200, 40), "MiddleRight"),
         caption("Total", "Total", -80), row("totalReward", "TotalReward", -80),
+        // The balance once the reward is paid, so the player sees where it went.
+        Ui::withComponents("coinBalance", "CoinBalance", centre(0, -125, 500, 36),
+                           {component("Text", [] {
+                                Json t = Json::object();
+                                t.set("text", "");
+                                t.set("fontSize", 24);
+                                t.set("color", "#F2A900FF");
+                                t.set("alignment", "MiddleCenter");
+                                return t;
+                            }()),
+                            component("CoinBalance", [] {
+                                Json f = Json::object();
+                                f.set("text", refTo("coinBalance"));
+                                f.set("prefix", "Coins now: ");
+                                return f;
+                            }())}),
         Ui::button("nextButton", "NextButton", "NEXT", "Next", centre(220, -200, 180, 64)),
         Ui::button("", "RetryButton", "RETRY", "Retry", centre(0, -200, 180, 64)),
         Ui::button("", "HomeButton", "HOME", "Home", centre(-220, -200, 180, 64)),

@@ -168,15 +168,15 @@ void main() {
     float shininess = mix(96.0, 6.0, rough);
     vec3 f0 = mix(vec3(0.04), albedo.rgb, uMetallic);
     vec3 diffuseColor = albedo.rgb * (1.0 - uMetallic);
-    float specScale = (1.0 - rough) * (shininess + 8.0) / 25.0;
+    float specularScale = (1.0 - rough) * (shininess + 8.0) / 25.0;
 
     vec3 ambient = skyGradient(n) * uAmbient;
     vec3 color = diffuseColor * ambient + f0 * ambient * 0.25;
     float ndl = max(dot(n, uSunDir), 0.0);
     if (ndl > 0.0) {
         vec3 h = normalize(uSunDir + v);
-        float spec = pow(max(dot(n, h), 0.0), shininess) * specScale;
-        color += (diffuseColor + f0 * spec) * uSunColor * ndl * sunShadow(n);
+        float specular = pow(max(dot(n, h), 0.0), shininess) * specularScale;
+        color += (diffuseColor + f0 * specular) * uSunColor * ndl * sunShadow(n);
     }
     for (int i = 0; i < uPointCount; ++i) {
         vec3 d = uPointPos[i].xyz - vWorld;
@@ -188,8 +188,8 @@ void main() {
         fall *= fall;
         float nl = max(dot(n, l), 0.0);
         vec3 h = normalize(l + v);
-        float spec = pow(max(dot(n, h), 0.0), shininess) * specScale;
-        color += (diffuseColor + f0 * spec) * uPointColor[i] * nl * fall;
+        float specular = pow(max(dot(n, h), 0.0), shininess) * specularScale;
+        color += (diffuseColor + f0 * specular) * uPointColor[i] * nl * fall;
     }
     // Pickups pulse in their tint's colour.
     color += uEmissive + vTint.rgb * vParams.y * (0.6 + 0.4 * sin(uTime * 4.0));

@@ -118,11 +118,11 @@ void checkChapterMenuScene(const SceneDescription& d, AssetProblems& problems) {
                     const auto* link = std::get_if<ObjectLink>(&guns->elements[i]);
                     if (!link || link->isNull()) continue;
                     const ObjectDesc& button = d.objects[static_cast<std::size_t>(link->object)];
-                    const ComponentDesc* specs = button.findComponent("GunSpecs");
-                    const FieldValue* key = specs ? specs->find("GunBoughtStr") : nullptr;
+                    const ComponentDesc* record = button.findComponent("GunSpecs");
+                    const FieldValue* key = record ? record->find("GunBoughtStr") : nullptr;
                     const auto* text = key && !key->elements.empty() ? std::get_if<std::string>(&key->elements[0])
                                                                      : nullptr;
-                    if (!specs || !text || *text != std::to_string(i))
+                    if (!record || !text || *text != std::to_string(i))
                         add(problems, d, ProblemSeverity::Error, link->object, "GunSpecs", "GunBoughtStr",
                             "gun " + std::to_string(i) + " of MenuManager.GunsBtns must have GunBoughtStr \"" +
                                 std::to_string(i) + "\", or buying it charges without unlocking it");

@@ -84,7 +84,7 @@ void MenuManager::clickSound() {
     if (ClickSound) instantiate(*ClickSound);
 }
 
-GunSpecs* MenuManager::specs(int num) const {
+GunSpecs* MenuManager::gunRecord(int num) const {
     GameObject* button = num >= 0 ? at(GunsBtns, static_cast<std::size_t>(num)) : nullptr;
     return button ? button->getComponent<GunSpecs>() : nullptr;
 }
@@ -152,7 +152,7 @@ void MenuManager::statistics() {
 
 void MenuManager::Update() {
     // The store's bars ease toward the gun last shown, whether or not the store is open.
-    const GunSpecs* g = specs(GunClickedNum);
+    const GunSpecs* g = gunRecord(GunClickedNum);
     if (!g) return;
     const float t = std::clamp(2.0f * Time::deltaTime(), 0.0f, 1.0f);
     const std::pair<Image*, float> bars[] = {{DamageImg.get(), g->Damage},
@@ -310,7 +310,7 @@ void MenuManager::YesQuit() {
 
 void MenuManager::showGun(int num) {
     GunClickedNum = num;
-    const GunSpecs* g = specs(num);
+    const GunSpecs* g = gunRecord(num);
     if (PriceText) PriceText->setText(priceText(g ? g->PriceForCoins : 0));
     const bool owned = g && g->isUnlocked;
     show(LockImage, !owned);
@@ -319,7 +319,7 @@ void MenuManager::showGun(int num) {
     for (std::size_t i = 0; i < Guns.size(); ++i) {
         const bool shown = static_cast<int>(i) == num;
         show(Guns[i], shown);
-        if (const GunSpecs* s = specs(static_cast<int>(i))) show(s->SelectedImage, shown);
+        if (const GunSpecs* s = gunRecord(static_cast<int>(i))) show(s->SelectedImage, shown);
     }
 }
 
@@ -354,7 +354,7 @@ void MenuManager::EquipThisGun() {
 
 void MenuManager::BuyThisGun() {
     clickSound();
-    GunSpecs* g = specs(GunClickedNum);
+    GunSpecs* g = gunRecord(GunClickedNum);
     const int price = g ? g->PriceForCoins : 0;
     if (Prefs::GetInt(keys::kCoins) < price) {
         if (NoCashScreen) instantiate(*NoCashScreen);

@@ -127,7 +127,7 @@ private:
     Chapter chapter(int n);  // n 1..4
     void clickSound();
     void showGun(int num);  // GunClicked without its click sound
-    GunSpecs* specs(int num) const;
+    GunSpecs* gunRecord(int num) const;
     void writeScore(int coins);
     void loadChapterOf(const char* step);
 };

@@ -22,7 +22,7 @@ namespace {
 using K = SettingKind;
 
 // clang-format off
-const std::array<SettingSpec, kSettingCount> kSpecs = {{
+const std::array<SettingInfo, kSettingCount> kSettings = {{
     {Setting::LookSensitivity,    "LookSensitivity",    "MOUSE SENSITIVITY", K::Range,  0.5f, 2.0f,  10.0f,  0.5f, ""},
     {Setting::InvertY,            "InvertY",            "INVERT Y",          K::Toggle, 0.0f, 0.0f,  1.0f,   1.0f, ""},
     {Setting::FieldOfView,        "FieldOfView",        "FIELD OF VIEW",     K::Range,  50.0f, 65.0f, 110.0f, 5.0f, "\xC2\xB0"},
@@ -119,16 +119,16 @@ void warnUnreadable(std::string_view key, std::string_view text, std::string_vie
 
 }  // namespace
 
-const std::array<SettingSpec, kSettingCount>& settingSpecs() {
-    return kSpecs;
+const std::array<SettingInfo, kSettingCount>& settingInfos() {
+    return kSettings;
 }
 
-const SettingSpec& specOf(Setting id) {
-    return kSpecs[static_cast<std::size_t>(id)];
+const SettingInfo& infoOf(Setting id) {
+    return kSettings[static_cast<std::size_t>(id)];
 }
 
 std::optional<Setting> settingNamed(std::string_view name) {
-    for (const SettingSpec& s : kSpecs)
+    for (const SettingInfo& s : kSettings)
         if (s.name == name) return s.id;
     return std::nullopt;
 }
@@ -156,13 +156,13 @@ PlayerSettings& PlayerSettings::of(engine::World& world) {
 }
 
 void PlayerSettings::reload() {
-    for (const SettingSpec& s : kSpecs) readValue(s.id);
+    for (const SettingInfo& s : kSettings) readValue(s.id);
     readBindings();
     changed();
 }
 
 float PlayerSettings::held(Setting id, float v) const {
-    const SettingSpec& s = specOf(id);
+    const SettingInfo& s = infoOf(id);
     switch (s.kind) {
         case SettingKind::Toggle:
             return v != 0.0f ? 1.0f : 0.0f;
@@ -179,7 +179,7 @@ float PlayerSettings::held(Setting id, float v) const {
 }
 
 void PlayerSettings::readValue(Setting id) {
-    const SettingSpec& s = specOf(id);
+    const SettingInfo& s = infoOf(id);
     float v = s.fallback;
     if (id == Setting::LookSensitivity) {
         // The sliders of the menu and the pause panel keep it in tenths; never written (0) or
@@ -211,7 +211,7 @@ void PlayerSettings::readValue(Setting id) {
 }
 
 void PlayerSettings::writeValue(Setting id) {
-    const SettingSpec& s = specOf(id);
+    const SettingInfo& s = infoOf(id);
     const float v = value(id);
     chosen_[index(id)] = true;
     if (id == Setting::LookSensitivity) {
@@ -237,7 +237,7 @@ void PlayerSettings::set(Setting id, float v) {
 
 void PlayerSettings::step(Setting id, int direction) {
     if (id == Setting::Count || direction == 0) return;
-    const SettingSpec& s = specOf(id);
+    const SettingInfo& s = infoOf(id);
     const float v = value(id);
     switch (s.kind) {
         case SettingKind::Toggle:
@@ -262,7 +262,7 @@ void PlayerSettings::step(Setting id, int direction) {
 
 std::string PlayerSettings::display(Setting id) const {
     if (id == Setting::Count) return {};
-    const SettingSpec& s = specOf(id);
+    const SettingInfo& s = infoOf(id);
     const float v = value(id);
     switch (s.kind) {
         case SettingKind::Toggle:
@@ -277,7 +277,7 @@ std::string PlayerSettings::display(Setting id) const {
 
 void PlayerSettings::resetValues() {
     engine::Prefs::Batch batch;
-    for (const SettingSpec& s : kSpecs) set(s.id, s.fallback);
+    for (const SettingInfo& s : kSettings) set(s.id, s.fallback);
 }
 
 Resolution PlayerSettings::resolution() const {

@@ -78,7 +78,7 @@ struct SettingChoice {
     std::string_view display;  // what the screen shows
 };
 
-struct SettingSpec {
+struct SettingInfo {
     Setting id;
     std::string_view name;  // the key's last part and the screen's operation argument
     std::string_view label;
@@ -90,8 +90,8 @@ struct SettingSpec {
     std::string_view unit;  // after a Range value on screen ("%", "°")
 };
 
-const std::array<SettingSpec, kSettingCount>& settingSpecs();
-const SettingSpec& specOf(Setting id);
+const std::array<SettingInfo, kSettingCount>& settingInfos();
+const SettingInfo& infoOf(Setting id);
 std::optional<Setting> settingNamed(std::string_view name);
 // Choices of a Choice setting (empty for the others).
 const std::vector<SettingChoice>& settingChoices(Setting id);

@@ -133,12 +133,12 @@ void SettingsScreen::build() {
     general_ = &general;
     int left = 0, right = 0;
     // Made column by column, so Tab and the arrows walk down the left column, then the right.
-    std::vector<const SettingSpec*> order;
+    std::vector<const SettingInfo*> order;
     for (const bool right : {false, true})
-        for (const SettingSpec& s : settingSpecs())
+        for (const SettingInfo& s : settingInfos())
             if (inRightColumn(s.id) == right) order.push_back(&s);
-    for (const SettingSpec* spec : order) {
-        const SettingSpec& s = *spec;
+    for (const SettingInfo* info : order) {
+        const SettingInfo& s = *info;
         const bool second = inRightColumn(s.id);
         const float x = second ? 320.0f : -320.0f;
         const float y = 185.0f - 62.0f * static_cast<float>(second ? right++ : left++);

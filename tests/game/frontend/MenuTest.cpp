@@ -357,11 +357,11 @@ TEST_F(MenuTest, AGunRecordIsMarkedOwnedAtCreationByItsOwnKeyAndNeverUnmarked) {
     for (const Case& c : cases) {
         GameObject& button = game->world().createObject("GunButton");
         button.setActive(false);
-        auto& specs = button.addComponent<game::GunSpecs>();
-        specs.GunBoughtStr = c.suffix;
-        specs.isUnlocked = c.supplied;
+        auto& record = button.addComponent<game::GunSpecs>();
+        record.GunBoughtStr = c.suffix;
+        record.isUnlocked = c.supplied;
         button.setActive(true);  // its creation, as a scene's load makes it
-        EXPECT_EQ(specs.isUnlocked, c.owned) << c.suffix << " " << c.supplied;
+        EXPECT_EQ(record.isUnlocked, c.owned) << c.suffix << " " << c.supplied;
     }
 }
 

@@ -80,7 +80,7 @@ TEST_F(PlayerSettingsTest, ValuesAreHeldToTheirRangesAndChoices) {
     PlayerSettings s;
     for (const Case& c : cases) {
         s.set(c.id, c.given);
-        EXPECT_FLOAT_EQ(s.value(c.id), c.held) << game::specOf(c.id).name << " given " << c.given;
+        EXPECT_FLOAT_EQ(s.value(c.id), c.held) << game::infoOf(c.id).name << " given " << c.given;
     }
     const float before = s.value(Setting::FieldOfView);
     s.set(Setting::FieldOfView, std::numeric_limits<float>::quiet_NaN());
@@ -124,7 +124,7 @@ TEST_F(PlayerSettingsTest, TheScreenShowsValuesInAPlayersWords) {
         {Setting::VSync, "ON"},
         {Setting::InvertY, "OFF"},
     };
-    for (const auto& [id, words] : cases) EXPECT_EQ(s.display(id), words) << game::specOf(id).name;
+    for (const auto& [id, words] : cases) EXPECT_EQ(s.display(id), words) << game::infoOf(id).name;
 }
 
 TEST_F(PlayerSettingsTest, ChangesAreStoredUnderTheirOwnKeysAndReadBackByTheNextRun) {

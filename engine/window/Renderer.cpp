@@ -16,6 +16,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/window/GlProgram.h"
 
 namespace engine {
 
@@ -72,35 +73,6 @@ void main() {
     float fog = clamp((length(vWorld - uEye) - 40.0) / 160.0, 0.0, 0.8);
     fragColor = vec4(mix(c, vec3(0.55, 0.62, 0.7), fog), uColor.a);
 })";
-
-GLuint compile(GLenum type, const char* source) {
-    const GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &source, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024];
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        Log::error(std::string("renderer: shader does not compile: ") + log);
-    }
-    return s;
-}
-
-GLuint link(const char* vs, const char* fs) {
-    const GLuint p = glCreateProgram();
-    const GLuint v = compile(GL_VERTEX_SHADER, vs);
-    const GLuint f = compile(GL_FRAGMENT_SHADER, fs);
-    glAttachShader(p, v);
-    glAttachShader(p, f);
-    glLinkProgram(p);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) Log::error("renderer: shader program does not link");
-    return p;
-}
 
 struct Mesh {
     GLuint vao = 0, vbo = 0, ebo = 0;
@@ -260,8 +232,8 @@ struct Renderer::Impl {
 Renderer::Renderer(const std::filesystem::path& fontDir) : impl_(std::make_unique<Impl>()) {
     impl_->fontDir = fontDir;
     if (TTF_Init() != 0) Log::error(std::string("renderer: no font engine (") + TTF_GetError() + ")");
-    impl_->uiProgram = link(kUiVertex, kUiFragment);
-    impl_->shapeProgram = link(kShapeVertex, kShapeFragment);
+    impl_->uiProgram = linkGlProgram(kUiVertex, kUiFragment);
+    impl_->shapeProgram = linkGlProgram(kShapeVertex, kShapeFragment);
     glGenVertexArrays(1, &impl_->quadVao);
     glGenBuffers(1, &impl_->quadVbo);
     glBindVertexArray(impl_->quadVao);

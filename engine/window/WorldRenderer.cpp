@@ -26,6 +26,7 @@
 #include "engine/render/ParticleEmitter.h"
 #include "engine/render/PoseInterpolator.h"
 #include "engine/render/RenderList.h"
+#include "engine/window/GlProgram.h"
 
 namespace engine {
 
@@ -280,40 +281,6 @@ void main() {
     fragColor = vec4(uAdditive == 1 ? toneMap(c * a * vColor.a) : toneMap(c), uAdditive == 1 ? 1.0 : a * vColor.a);
 })";
 
-GLuint compileShader(GLenum type, const std::string& source) {
-    const GLuint s = glCreateShader(type);
-    const char* src = source.c_str();
-    glShaderSource(s, 1, &src, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        Log::error(std::string("render: shader does not compile: ") + log);
-    }
-    return s;
-}
-
-GLuint linkProgram(const std::string& vs, const std::string& fs) {
-    const GLuint p = glCreateProgram();
-    const GLuint v = compileShader(GL_VERTEX_SHADER, vs);
-    const GLuint f = compileShader(GL_FRAGMENT_SHADER, fs);
-    glAttachShader(p, v);
-    glAttachShader(p, f);
-    glLinkProgram(p);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetProgramInfoLog(p, sizeof log, nullptr, log);
-        Log::error(std::string("render: shader program does not link: ") + log);
-    }
-    return p;
-}
-
 std::string fragment(const char* body) {
     return std::string("#version 330 core\n") + kLightingCommon + body;
 }
@@ -528,10 +495,10 @@ WorldRenderer::WorldRenderer(std::filesystem::path assetsRoot, WorldRenderSettin
     : impl_(std::make_unique<Impl>(std::move(assetsRoot))), settings_(settings) {
     Impl& d = *impl_;
     settings_.maxPointLights = std::clamp(settings_.maxPointLights, 0, 8);
-    d.meshProgram = linkProgram(kMeshVertex, fragment(kMeshFragment));
-    d.shadowProgram = linkProgram(kShadowVertex, kShadowFragment);
-    d.skyProgram = linkProgram(kSkyVertex, fragment(kSkyFragment));
-    d.spriteProgram = linkProgram(kSpriteVertex, fragment(kSpriteFragment));
+    d.meshProgram = linkGlProgram(kMeshVertex, fragment(kMeshFragment));
+    d.shadowProgram = linkGlProgram(kShadowVertex, kShadowFragment);
+    d.skyProgram = linkGlProgram(kSkyVertex, fragment(kSkyFragment));
+    d.spriteProgram = linkGlProgram(kSpriteVertex, fragment(kSpriteFragment));
     auto loc = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
     const GLuint mp = d.meshProgram;
     d.mu = {loc(mp, "uViewProj"),     loc(mp, "uShadowMatrix"), loc(mp, "uSkinned"),

@@ -120,12 +120,16 @@ void checkChapterMenuScene(const SceneDescription& d, AssetProblems& problems) {
                     const ObjectDesc& button = d.objects[static_cast<std::size_t>(link->object)];
                     const ComponentDesc* record = button.findComponent("GunSpecs");
                     const FieldValue* key = record ? record->find("GunBoughtStr") : nullptr;
-                    const auto* text = key && !key->elements.empty() ? std::get_if<std::string>(&key->elements[0])
-                                                                     : nullptr;
+                    const auto* text = key && !key->elements.empty()
+                                           ? std::get_if<std::string>(&key->elements[0])
+                                           : nullptr;
                     if (!record || !text || *text != std::to_string(i))
-                        add(problems, d, ProblemSeverity::Error, link->object, "GunSpecs", "GunBoughtStr",
-                            "gun " + std::to_string(i) + " of MenuManager.GunsBtns must have GunBoughtStr \"" +
-                                std::to_string(i) + "\", or buying it charges without unlocking it");
+                        add(problems, d, ProblemSeverity::Error, link->object, "GunSpecs",
+                            "GunBoughtStr",
+                            "gun " + std::to_string(i) +
+                                " of MenuManager.GunsBtns must have GunBoughtStr \"" +
+                                std::to_string(i) +
+                                "\", or buying it charges without unlocking it");
                 }
             }
             // A chapter button whose chapter has no scene in this build.
@@ -141,9 +145,12 @@ void checkChapterMenuScene(const SceneDescription& d, AssetProblems& problems) {
                         if (!n || *n < 1 || *n > MenuManager::kChapters) continue;
                         const std::string scene = "Episode" + std::to_string(*n);
                         if (list.indexOf(scene) < 0)
-                            add(problems, d, ProblemSeverity::Warning, o, c.type->name, c.fieldInfo(v).name,
-                                "this chapter button opens chapter " + std::to_string(*n) + ", whose scene '" +
-                                    scene + "' is not in the build list: its missions cannot be played yet");
+                            add(problems, d, ProblemSeverity::Warning, o, c.type->name,
+                                c.fieldInfo(v).name,
+                                "this chapter button opens chapter " + std::to_string(*n) +
+                                    ", whose scene '" + scene +
+                                    "' is not in the build list: its missions cannot be played "
+                                    "yet");
                     }
                 }
             }

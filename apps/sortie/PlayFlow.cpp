@@ -35,26 +35,6 @@ bool sameButtons(const std::vector<Ref<GameObject>>& a, const std::vector<GameOb
 
 }  // namespace
 
-bool PlayFlow::hasPlayer(World& world) {
-    if (!playerLooked_ || !player_ || playerScene_ != world.sceneName()) {
-        player_ = world.findObjectOfType<kit::PlayerBody>();
-        playerScene_ = world.sceneName();
-        playerLooked_ = true;
-    }
-    return static_cast<bool>(player_);
-}
-
-game::GameStat* PlayFlow::missionController(World& world) {
-    // Looked up once a scene: a scene switch brings a new controller (or none).
-    // A retry reloads the scene under its own name: a dead controller is looked up again too.
-    if (!controllerLooked_ || !controller_ || controllerScene_ != world.sceneName()) {
-        controller_ = world.findObjectOfType<game::GameStat>();
-        controllerScene_ = world.sceneName();
-        controllerLooked_ = true;
-    }
-    return controller_.get();
-}
-
 void PlayFlow::refresh(World& world, Vec2 screen, bool advertUp) {
     UiSystem& ui = UiSystem::of(world);
     ui.layout(screen);
@@ -77,7 +57,7 @@ void PlayFlow::refresh(World& world, Vec2 screen, bool advertUp) {
         }
     }
     // A scene without a player to steer (menus, a 3D preview included) always frees the cursor.
-    const bool menu = !hasPlayer(world);
+    const bool menu = player_.get(world) == nullptr;
     std::vector<GameObject*> buttons;
     if (panel || menu)
         for (std::size_t i = panelAt; i < elements.size(); ++i)
@@ -92,7 +72,7 @@ void PlayFlow::refresh(World& world, Vec2 screen, bool advertUp) {
 
     const bool frozen = world.time().timeScale <= 0.0f;
     blocked_ = advertUp || panel != nullptr || frozen || menu;
-    inPlay_ = missionController(world) != nullptr && !blocked_;
+    inPlay_ = controller_.get(world) != nullptr && !blocked_;
 }
 
 GameObject* PlayFlow::focusedButton() const {
@@ -101,8 +81,8 @@ GameObject* PlayFlow::focusedButton() const {
 }
 
 GameObject* PlayFlow::hiddenCrosshair() const {
-    if (!blocked_ || !controller_) return nullptr;
-    return controller_->Crosshair.get();
+    game::GameStat* stat = controller_.last();
+    return blocked_ && stat ? stat->Crosshair.get() : nullptr;
 }
 
 void PlayFlow::moveFocus(int by) {
@@ -112,14 +92,14 @@ void PlayFlow::moveFocus(int by) {
 }
 
 void PlayFlow::pause(World& world) {
-    if (game::GameStat* stat = missionController(world)) stat->Pause();
+    if (game::GameStat* stat = controller_.get(world)) stat->Pause();
 }
 
 bool PlayFlow::onKey(World& world, Key key, bool down) {
     if (key == Key::LeftShift || key == Key::RightShift) shiftHeld_ = down;
     if (!down) return false;  // releases always reach the game's input
     if (key == Key::Escape) {
-        game::GameStat* stat = missionController(world);
+        game::GameStat* stat = controller_.get(world);
         if (!stat) return false;
         const bool pausePanelUp = stat->PausePanel && stat->PausePanel->activeInHierarchy();
         if (pausePanelUp)

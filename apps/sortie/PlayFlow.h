@@ -25,6 +25,25 @@ class PlayerBody;
 
 namespace sortie {
 
+// A scene's one component of a type, looked up again only when the scene changes or the component
+// is gone (a retry reloads the scene under its own name).
+template <class T>
+class SceneComponent {
+public:
+    T* get(engine::World& world) {
+        if (!found_ || scene_ != world.sceneName()) {
+            found_ = world.findObjectOfType<T>();
+            scene_ = world.sceneName();
+        }
+        return found_.get();
+    }
+    T* last() const { return found_.get(); }
+
+private:
+    engine::Ref<T> found_;
+    std::string scene_;
+};
+
 class PlayFlow {
 public:
     // A panel counts when its image is mostly opaque and covers at least this share of the
@@ -51,8 +70,6 @@ public:
     engine::GameObject* hiddenCrosshair() const;
 
 private:
-    game::GameStat* missionController(engine::World& world);
-    bool hasPlayer(engine::World& world);
     void moveFocus(int by);
     void pause(engine::World& world);
 
@@ -62,12 +79,8 @@ private:
     engine::Ref<engine::GameObject> panel_;                 // the topmost panel up
     std::vector<engine::Ref<engine::GameObject>> buttons_;  // its usable buttons, in order
     int focus_ = -1;
-    engine::Ref<game::GameStat> controller_;
-    std::string controllerScene_;  // the scene the controller was looked up in
-    bool controllerLooked_ = false;
-    engine::Ref<kit::PlayerBody> player_;
-    std::string playerScene_;
-    bool playerLooked_ = false;
+    SceneComponent<game::GameStat> controller_;  // the mission controller, in gameplay scenes
+    SceneComponent<kit::PlayerBody> player_;     // what makes a scene a play scene
 };
 
 }  // namespace sortie
